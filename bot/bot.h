@@ -1,0 +1,116 @@
+#pragma once
+// The bot: owner of the state record, the settings file, the log, the network
+// clients and the timers, and the operations of the sign-in, the start
+// sequence, the action cycle and the city missions. It runs without a window:
+// the window (or the headless runner) is a FrontEnd.
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "bot/front_end.h"
+#include "common/clock.h"
+#include "common/service_config.h"
+#include "common/state_record.h"
+#include "game/game_api.h"
+#include "net/network.h"
+#include "social/sign_in.h"
+#include "store/activity_log.h"
+#include "store/password_vault.h"
+#include "store/settings.h"
+
+namespace kamora {
+
+struct BotPaths {
+    QString settingsFile = QStringLiteral("./options.ini");
+    QString logFolder = QStringLiteral("log");
+};
+
+class Bot : public QObject {
+    Q_OBJECT
+public:
+    Bot(const ServiceConfig& config, Clock& clock, PasswordVault& vault, BotPaths paths = {});
+    ~Bot() override;
+
+    // Must be called once before anything else runs (the window calls it from
+    // its constructor once its controls exist).
+    void AttachFrontEnd(FrontEnd* frontEnd) { ui_ = frontEnd; }
+
+    // --- sign-in (the button "Автоматическая авторизация") ---
+    // Trims the form, refuses an empty one, signs in, parses the launch
+    // parameters, starts the bot, then stores or erases the credentials.
+    void sButton20Click();
+
+    // --- start sequence ---
+    void StartBot();
+    void CheckBetaNotice();
+    void sSkinProvider1TitleButtons0MouseDown();
+    QUrl DownloadPageUrl() const;
+
+    // --- action cycle ---
+    // Runs one cycle; a call while a cycle runs is deferred and runs once when
+    // it ends.
+    void Timer1Timer();
+    void Timer2Timer();  // Energy + 1
+    bool CycleRunning() const { return cycleRunning_; }
+
+    // --- city missions ---
+    void LoadCities(const QString& getCitiesAnswer);
+    void PickMission();
+    void RunCityMissions();
+    void sComboBox4Change(int index);
+
+    // --- settings handlers shared with the window ---
+    void sPageControl4Change(int tabIndex);  // Portal := tab, saved
+    void sCheckBoxClick(const QString& checkBox, bool checked);
+    void sComboBox1Change(const QString& comboBox, int index);
+    void LoadActionSettings();
+    void sCheckBox4Click(bool checked) { network_->sCheckBox4Click(checked); }
+
+    // The saved sign-in form (for the window's constructor and headless mode).
+    int SavedPortal() const;
+    QString SavedLogin() const;
+    QString SavedPassword() const;
+
+    // --- parts ---
+    StateRecord& State() { return state_; }
+    const StateRecord& State() const { return state_; }
+    Settings& TheSettings() { return *settings_; }
+    ActivityLog& Log() { return *log_; }
+    Network& Net() { return *network_; }
+    GameApi& Game() { return *game_; }
+    SocialSignIn& Social() { return *social_; }
+    Timer& Timer1() { return *timer1_; }
+    Timer& Timer2() { return *timer2_; }
+    Clock& TheClock() { return clock_; }
+    const ServiceConfig& Config() const { return config_; }
+    void WriteLog(const QString& text);  // log errors swallowed where the spec says
+
+Q_SIGNALS:
+    // The bot is running (StartBot reached the first cycle).
+    void Started();
+    // Energy, NextProfitTime or the next cycle time changed (status displays).
+    void StatusChanged();
+    void CycleFinished();
+
+private:
+    void RunOneCycle();
+    FrontEnd& Ui();
+
+    const ServiceConfig& config_;
+    Clock& clock_;
+    PasswordVault& vault_;
+    StateRecord state_;
+    std::unique_ptr<Settings> settings_;
+    std::unique_ptr<ActivityLog> log_;
+    std::unique_ptr<Network> network_;
+    std::unique_ptr<GameApi> game_;
+    std::unique_ptr<SocialSignIn> social_;
+    std::unique_ptr<Timer> timer1_;
+    std::unique_ptr<Timer> timer2_;
+    FrontEnd* ui_ = nullptr;
+    bool cycleRunning_ = false;
+    bool cycleDeferred_ = false;
+};
+
+}  // namespace kamora

@@ -1,0 +1,173 @@
+#include "common/clock.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+namespace kamora {
+
+namespace {
+
+// Windows-timer semantics on top of QTimer. `scale` divides every interval.
+class QtBackedTimer final : public Timer {
+public:
+    QtBackedTimer(const Clock& clock, double scale) : clock_(clock), scale_(scale) {
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            lastStart_ = clock_.Now();
+            Q_EMIT Tick();
+        });
+    }
+    void SetInterval(int ms) override {
+        if (ms == interval_) {
+            return;
+        }
+        interval_ = ms;
+        if (timer_.isActive()) {
+            Restart();
+        }
+    }
+    int Interval() const override { return interval_; }
+    void SetEnabled(bool enabled) override {
+        if (enabled == timer_.isActive()) {
+            return;
+        }
+        if (enabled) {
+            Restart();
+        } else {
+            timer_.stop();
+        }
+    }
+    bool IsEnabled() const override { return timer_.isActive(); }
+    QDateTime NextTickAt() const override {
+        return timer_.isActive() ? lastStart_.addMSecs(interval_) : QDateTime();
+    }
+
+private:
+    void Restart() {
+        timer_.start(std::max(1, static_cast<int>(std::lround(interval_ / scale_))));
+        lastStart_ = clock_.Now();
+    }
+    const Clock& clock_;
+    double scale_;
+    QTimer timer_;
+    int interval_ = 1000;
+    QDateTime lastStart_;
+};
+
+}  // namespace
+
+QDateTime SystemClock::Now() const { return QDateTime::currentDateTime(); }
+void SystemClock::Sleep(int ms) {
+    if (ms > 0) {
+        QThread::msleep(static_cast<unsigned long>(ms));
+    }
+}
+std::unique_ptr<Timer> SystemClock::MakeTimer() { return std::make_unique<QtBackedTimer>(*this, 1.0); }
+
+ScaledClock::ScaledClock(double factor, QDateTime start)
+    : factor_(factor > 0 ? factor : 1.0),
+      start_(start.isValid() ? start : QDateTime::currentDateTime()),
+      realStartMs_(QDateTime::currentMSecsSinceEpoch()) {}
+
+QDateTime ScaledClock::Now() const {
+    const qint64 realElapsed = QDateTime::currentMSecsSinceEpoch() - realStartMs_;
+    return start_.addMSecs(static_cast<qint64>(std::llround(realElapsed * factor_)));
+}
+void ScaledClock::Sleep(int ms) {
+    const int real = RealMs(ms);
+    if (real > 0) {
+        QThread::msleep(static_cast<unsigned long>(real));
+    }
+}
+int ScaledClock::RealMs(int ms) const { return static_cast<int>(std::lround(ms / factor_)); }
+std::unique_ptr<Timer> ScaledClock::MakeTimer() {
+    return std::make_unique<QtBackedTimer>(*this, factor_);
+}
+
+class VirtualTimer final : public Timer {
+public:
+    explicit VirtualTimer(VirtualClock& clock) : clock_(&clock) { clock.timers_.push_back(this); }
+    ~VirtualTimer() override {
+        if (clock_ != nullptr) {
+            auto& t = clock_->timers_;
+            t.erase(std::remove(t.begin(), t.end(), this), t.end());
+        }
+    }
+    void SetInterval(int ms) override {
+        if (ms == interval_) {
+            return;
+        }
+        interval_ = ms;
+        if (enabled_) {
+            due_ = clock_->Now().addMSecs(std::max(1, interval_));
+        }
+    }
+    int Interval() const override { return interval_; }
+    void SetEnabled(bool enabled) override {
+        if (enabled == enabled_) {
+            return;
+        }
+        enabled_ = enabled;
+        if (enabled_) {
+            due_ = clock_->Now().addMSecs(std::max(1, interval_));
+        }
+    }
+    bool IsEnabled() const override { return enabled_; }
+    QDateTime NextTickAt() const override { return enabled_ ? due_ : QDateTime(); }
+
+    void Detach() { clock_ = nullptr; }
+    void Fire() {
+        due_ = due_.addMSecs(std::max(1, interval_));
+        Q_EMIT Tick();
+    }
+
+private:
+    VirtualClock* clock_;
+    int interval_ = 1000;
+    bool enabled_ = false;
+    QDateTime due_;
+};
+
+VirtualClock::VirtualClock(QDateTime start) : now_(std::move(start)) {}
+VirtualClock::~VirtualClock() {
+    for (auto* t : timers_) {
+        t->Detach();
+    }
+}
+
+std::unique_ptr<Timer> VirtualClock::MakeTimer() { return std::make_unique<VirtualTimer>(*this); }
+
+void VirtualClock::Advance(qint64 ms) {
+    if (ms <= 0) {
+        return;
+    }
+    const QDateTime target = now_.addMSecs(ms);
+    elapsedMs_ += ms;
+    // Fire due timers one at a time, earliest first; a tick handler may itself
+    // sleep (and so advance the clock further), exactly as a window message
+    // handler may pump messages.
+    for (;;) {
+        VirtualTimer* next = nullptr;
+        for (auto* t : timers_) {
+            if (t->IsEnabled() && t->NextTickAt() <= target &&
+                (next == nullptr || t->NextTickAt() < next->NextTickAt())) {
+                next = t;
+            }
+        }
+        if (next == nullptr) {
+            break;
+        }
+        if (next->NextTickAt() > now_) {
+            now_ = next->NextTickAt();
+        }
+        next->Fire();
+    }
+    if (target > now_) {
+        now_ = target;
+    }
+}
+
+}  // namespace kamora

@@ -1,0 +1,36 @@
+#pragma once
+// Signed calls of the game server's HTTP interface.
+
+#include <QString>
+
+#include "common/service_config.h"
+#include "common/state_record.h"
+#include "net/network.h"
+
+namespace kamora {
+
+// MD5 of the text (each character one byte) as 32 lowercase hex digits.
+QString Md5Hex(const QString& text);
+
+class GameApi {
+public:
+    GameApi(Network& network, const ServiceConfig& config, const StateRecord& state);
+
+    // Posts the signed method text to game server "Domen" + Portal; the answer
+    // body, or "-1" when three attempts failed. Two calls never use the game
+    // client at once: a call that would start while another's request is in
+    // flight waits for it.
+    QString CallGame(const QString& methodText, int attempt = 0);
+
+    // The signed form lines for one attempt (sorted lines, then "sig=...").
+    QStringList SignedLines(const QString& methodText) const;
+    QString SignatureBase(const QString& methodText) const;
+
+private:
+    Network& network_;
+    const ServiceConfig& config_;
+    const StateRecord& state_;
+    bool clientBusy_ = false;
+};
+
+}  // namespace kamora

@@ -1,0 +1,51 @@
+#pragma once
+// The two clients with their shared cookie store, the connectivity probe, the
+// message-pumping wait, and the social requests that retry until they get an
+// answer.
+
+#include <QString>
+#include <memory>
+
+#include "common/clock.h"
+#include "common/service_config.h"
+#include "net/http_client.h"
+#include "store/activity_log.h"
+
+namespace kamora {
+
+class Network {
+public:
+    Network(const ServiceConfig& config, Clock& clock, ActivityLog& log);
+    ~Network();
+
+    // HEAD ProbeUrl on a fresh client (no proxy, no cookies); true when it
+    // completes with a success status.
+    bool InternetAvailable();
+    // ms / 100 steps of: process pending events; end the process with exit
+    // code 0 if shutdown was requested; sleep 100 ms (through the clock).
+    void PumpWait(int ms);
+    // GET / POST on the social client, retried about once a second until a
+    // response arrives; every failure logs "Сервер не доступен!" or
+    // "Нет доступа к интернету!" as the probe decides. POST bodies go out as
+    // windows-1251 bytes.
+    QString HttpGet(const QString& url);
+    QString HttpPost(const QString& url, const QString& body);
+    // Both clients through 127.0.0.1:8888 when checked, direct otherwise.
+    void sCheckBox4Click(bool checked);
+
+    HttpClient& IdHTTP1() { return *game_; }
+    HttpClient& IdHTTP2() { return *social_; }
+    CookieStore& IdCookieManager1() { return *cookies_; }
+    Clock& TheClock() { return clock_; }
+    ActivityLog& Log() { return log_; }
+
+private:
+    const ServiceConfig& config_;
+    Clock& clock_;
+    ActivityLog& log_;
+    std::unique_ptr<CookieStore> cookies_;
+    std::unique_ptr<HttpClient> game_;
+    std::unique_ptr<HttpClient> social_;
+};
+
+}  // namespace kamora

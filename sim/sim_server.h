@@ -1,0 +1,133 @@
+#pragma once
+// kamora-sim: the substitute world on loopback. One HTTP server per outside
+// service, each on a port of its own on 127.0.0.1: game server 0 and 1, the
+// publisher's service, the connectivity probe, VKontakte (site, login service,
+// REST) and Moi Mir (site, auth service, REST). Every request is recorded;
+// faults are injected on demand. Thread-safe: the servers run on threads of
+// their own, tests call in from the test thread.
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kamora::sim {
+
+enum class Service {
+    Game0,
+    Game1,
+    Publisher,
+    Probe,
+    VkSite,
+    VkLogin,
+    VkApi,
+    MoiMirSite,
+    MoiMirAuth,
+    MoiMirApi,
+};
+const char* ServiceName(Service service);
+
+struct RecordedRequest {
+    std::int64_t realMs = 0;  // steady-clock ms since the sim started
+    Service service{};
+    std::string verb;         // "GET", "POST", "HEAD"
+    std::string path;         // without the query
+    std::string query;        // raw, without '?'
+    std::vector<std::pair<std::string, std::string>> headers;  // as received
+    std::string body;         // raw bytes
+    // Form fields in body order, percent-decoded (bytes as sent).
+    std::vector<std::pair<std::string, std::string>> fields;
+    int status = 0;           // status the sim answered (0 for a dropped connection)
+
+    std::string Header(const std::string& name) const;  // case-insensitive, first
+    std::string Field(const std::string& name) const;   // first, exact name
+    std::string GameMethod() const;                      // the "method" field
+};
+
+struct Account {
+    int portal = 0;  // 0 VKontakte, 1 Moi Mir
+    std::string login;
+    std::string password;
+    std::string viewerId;
+    std::string authKey;
+    std::string sessionKey;  // Moi Mir
+    std::vector<std::string> friends;
+};
+
+struct Secrets {
+    std::string socialSecret0 = "kQpLmZrTxW";
+    std::string socialSecret1 = "3f6b1c9e0a4d7e2b8c5f1a6d9e3b7c40";
+    std::string gameSecretA = "x7Kp2";
+    std::string gameSecretB = "Qz4mN8";
+};
+
+enum class FaultKind {
+    ErrorStatus,   // answer `status` (default 500)
+    Drop,          // close the connection without a complete response
+    Delay,         // answer normally after delayMs
+    Hang,          // never answer (until Stop or delayMs elapses)
+    Garbage,       // a 200 with a body of random bytes
+    Truncated,     // a 200 whose Content-Length promises more than is sent
+    Gzip,          // answer normally, body gzip-compressed
+    Deflate,       // zlib-wrapped deflate
+    RawDeflate,    // raw deflate stream (Content-Encoding: deflate)
+};
+
+struct Fault {
+    Service service{};
+    // Empty matches every request of the service; otherwise the game method
+    // ("getInfo") or the request path ("/kamora/curver.php").
+    std::string match;
+    FaultKind kind = FaultKind::ErrorStatus;
+    int count = 1;       // how many matching requests it affects; -1 for all
+    int status = 500;
+    int delayMs = 0;
+};
+
+struct SimOptions {
+    Secrets secrets;
+    std::vector<Account> accounts;  // defaults to one demo account per network
+    std::string notice;             // beta.txt
+    std::string currentVersion = "1.1.3";
+    // Energy regeneration: one point per this many seconds of the sim's clock.
+    int energyRegenSeconds = 300;
+};
+
+class World;  // the game world (players, cities, missions ...), world.h
+
+class SimServer {
+public:
+    explicit SimServer(SimOptions options = {});
+    ~SimServer();
+    SimServer(const SimServer&) = delete;
+    SimServer& operator=(const SimServer&) = delete;
+
+    // Binds every service to a free port on 127.0.0.1 and starts serving.
+    void Start();
+    void Stop();
+
+    int Port(Service service) const;
+    std::string BaseUrl(Service service) const;  // "http://127.0.0.1:PORT"
+    // The text of a kamora.ini that points the program at this sim.
+    std::string KamoraIni() const;
+
+    std::vector<RecordedRequest> Requests() const;
+    std::vector<RecordedRequest> Requests(Service service) const;
+    void ClearRequests();
+
+    void InjectFault(const Fault& fault);
+    void ClearFaults();
+
+    World& TheWorld();
+    const SimOptions& Options() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kamora::sim

@@ -1,0 +1,73 @@
+#pragma once
+// Signing in to VKontakte or Moi Mir, the launch parameters of the game's
+// application page, and the friends who play.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+#include "common/service_config.h"
+#include "common/state_record.h"
+#include "net/network.h"
+
+namespace kamora {
+
+// The three sign-in form bodies, each value form-encoded over its
+// windows-1251 bytes, fields in the specified order.
+QString VkLoginServiceForm(const QString& vkHostName, const QString& login,
+                           const QString& password);
+QString VkClassicForm(const QString& login, const QString& password);
+// nullopt when the login has no at sign.
+std::optional<QString> MoiMirForm(const QString& moiMirHomeUrl, const QString& login,
+                                  const QString& password);
+
+struct LaunchParams {
+    QString ViewerId;
+    QString AuthKey;
+    QString SessionKey;
+};
+
+// Finds the launch parameters in the page text for `portal`; nullopt when
+// viewer id or auth key is missing.
+std::optional<LaunchParams> FindLaunchParams(const QString& pageText, int portal);
+// "Не найден viewer_id или auth_key!\n Возможно Вы ввели не верный логин или пароль!"
+QString LaunchParamsMissingMessage(int portal);
+
+// Signs "name=value&..." for the social REST interface: sorted fields, then
+// "sig=" + Md5Hex(ViewerId + sorted fields run together + SocialSecret[portal]).
+QString SignSocialRequest(const QString& request, const QString& viewerId,
+                          const QString& socialSecret);
+// Ids from a friends answer: an array under "response" or a bare array, of
+// numbers or strings; nullopt (with the network's error text in `error` when
+// it has one) for anything else.
+std::optional<QStringList> ParseFriendsAnswer(const QString& answer, QString* error = nullptr);
+
+class SocialSignIn {
+public:
+    SocialSignIn(Network& network, const ServiceConfig& config, StateRecord& state);
+
+    // Posts the network's sign-in form(s) and returns the application page.
+    // Preconditions: login/password trimmed and non-empty; for Moi Mir the
+    // login holds an at sign. Flips VkLoginVariant after a VKontakte sign-in.
+    QString SignInAndFetchAppPage(const QString& login, const QString& password);
+
+    // ParseLaunchParams: on success fills ViewerId, AuthKey (and SessionKey for
+    // Moi Mir) and returns true; on failure leaves the state and returns false
+    // with the message box text in `message`.
+    bool ParseLaunchParams(const QString& pageText, QString* message);
+
+    // LoadFriends: fills FriendIds (empty, with one log line, when the answer
+    // cannot be read).
+    void LoadFriends();
+
+    bool VkLoginVariant() const { return vkLoginVariant_; }
+
+private:
+    Network& network_;
+    const ServiceConfig& config_;
+    StateRecord& state_;
+    bool vkLoginVariant_ = false;
+};
+
+}  // namespace kamora

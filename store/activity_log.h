@@ -1,0 +1,41 @@
+#pragma once
+// WriteLog: the program's one report channel. Each call appends a line
+// "time:\ttext" to log/logYYYY-MM-DD.txt (windows-1251, CRLF) and announces the
+// list line "time: text" to whoever shows it (the window's log list, or stdout
+// in headless mode).
+
+#include <QObject>
+#include <QString>
+#include <stdexcept>
+
+#include "common/clock.h"
+
+namespace kamora {
+
+class LogWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class ActivityLog : public QObject {
+    Q_OBJECT
+public:
+    // `folder` relative to the current directory, "log" in the program.
+    explicit ActivityLog(Clock& clock, QString folder = QStringLiteral("log"));
+
+    // Throws LogWriteError when the day's file cannot be read or written; the
+    // list line has then already been announced.
+    void WriteLog(const QString& text);
+
+    QString FolderPath() const { return folder_; }
+
+Q_SIGNALS:
+    // "H:mm:ss: text", for the log list.
+    void LineAdded(const QString& listLine);
+
+private:
+    Clock& clock_;
+    QString folder_;
+};
+
+}  // namespace kamora

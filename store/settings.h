@@ -1,0 +1,47 @@
+#pragma once
+// options.ini: the user's choices between runs, with the semantics of the
+// Windows profile functions (case-insensitive sections and keys, a written key
+// replaces its line in place or is appended to its section, others' lines kept
+// byte for byte, values read cut at 2047 characters, a missing file reads as
+// empty). Every write is complete and atomic when it returns.
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <stdexcept>
+
+namespace kamora {
+
+// "Unable to write to %s" with the file's path.
+class SettingsWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Settings {
+public:
+    // `path` as the user sees it, e.g. "./options.ini" (relative to the
+    // current directory at the time of each access).
+    explicit Settings(QString path);
+
+    const QString& Path() const { return path_; }
+
+    QString ReadString(const QString& section, const QString& key, const QString& def) const;
+    int ReadInteger(const QString& section, const QString& key, int def) const;
+    bool ReadBool(const QString& section, const QString& key, bool def) const;
+    QDate ReadDate(const QString& section, const QString& key, const QDate& def) const;
+
+    // Each write throws SettingsWriteError when the file system refuses it; the
+    // old file then stays whole.
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    void WriteInteger(const QString& section, const QString& key, int value);
+    void WriteBool(const QString& section, const QString& key, bool value);
+    void WriteDate(const QString& section, const QString& key, const QDate& value);
+    void WriteDateTime(const QString& section, const QString& key, const QDateTime& value);
+
+private:
+    QString path_;
+};
+
+}  // namespace kamora
