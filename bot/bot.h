@@ -7,7 +7,9 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <random>
 
+#include "bot/daily_gate.h"
 #include "bot/front_end.h"
 #include "common/clock.h"
 #include "common/service_config.h"
@@ -59,6 +61,14 @@ public:
     void PickMission();
     void RunCityMissions();
     void sComboBox4Change(int index);
+    // Figures of the last RunCityMissions call (for the benchmark and status).
+    struct MissionRunStats {
+        qint64 steps = 0;           // step requests answered (not "-1")
+        qint64 refreshes = 0;       // end-marker refreshes
+        qint64 maxNesting = 0;      // deepest nested run reached
+        int maxStackEntries = 0;    // largest size of the run-length stack
+    };
+    const MissionRunStats& LastMissionRun() const { return missionStats_; }
 
     // --- settings handlers shared with the window ---
     void sPageControl4Change(int tabIndex);  // Portal := tab, saved
@@ -86,6 +96,12 @@ public:
     const ServiceConfig& Config() const { return config_; }
     void WriteLog(const QString& text);  // log errors swallowed where the spec says
 
+    // The duel picks' generator is seeded from the clock at construction;
+    // tests reseed it to make the picks repeatable.
+    void SeedRandom(quint32 seed) { random_.seed(seed); }
+    bool BotStarted() const { return botStarted_; }
+    bool SignInRunning() const { return signInRunning_; }
+
 Q_SIGNALS:
     // The bot is running (StartBot reached the first cycle).
     void Started();
@@ -96,6 +112,36 @@ Q_SIGNALS:
 private:
     void RunOneCycle();
     FrontEnd& Ui();
+
+    // Sign-in button.
+    void SignIn(const QString& login, const QString& password);
+    void StoreCredentials(const QString& login, const QString& password);
+    // Start sequence after the version check.
+    void RunStartSequence();
+
+    // The steps of one cycle, in their order; each is guarded by the caller.
+    struct CycleStamp {
+        QDate date;     // CycleDate: today, no time
+        QDateTime now;  // CycleNow
+    };
+    bool GateOpen(const DailyGate& gate, const CycleStamp& stamp) const;
+    void CloseGate(const DailyGate& gate, const CycleStamp& stamp);
+    void StepMissions();
+    void StepDailyTasks(const CycleStamp& stamp);
+    void StepDuels(const CycleStamp& stamp);
+    void StepCigarettes();
+    void StepBuildingRewards();
+    void StepCollectPresents(const CycleStamp& stamp);
+    void StepSendPresents(const CycleStamp& stamp);
+    void StepVotes(const CycleStamp& stamp);
+    void SetNextInterval();
+
+    // City missions.
+    QString CurrentCityId();
+    void SetEnergy(qint32 energy);
+    void SetNextProfitTime(DayTime when);
+    // The game log line of a step: errors reach the caller (the cycle step).
+    void WriteStepLog(const QString& text);
 
     const ServiceConfig& config_;
     Clock& clock_;
@@ -111,6 +157,10 @@ private:
     FrontEnd* ui_ = nullptr;
     bool cycleRunning_ = false;
     bool cycleDeferred_ = false;
+    bool signInRunning_ = false;
+    bool botStarted_ = false;
+    std::mt19937 random_;
+    MissionRunStats missionStats_;
 };
 
 }  // namespace kamora

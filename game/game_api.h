@@ -2,15 +2,14 @@
 // Signed calls of the game server's HTTP interface.
 
 #include <QString>
+#include <QStringList>
 
 #include "common/service_config.h"
 #include "common/state_record.h"
+#include "game/md5.h"
 #include "net/network.h"
 
 namespace kamora {
-
-// MD5 of the text (each character one byte) as 32 lowercase hex digits.
-QString Md5Hex(const QString& text);
 
 class GameApi {
 public:
@@ -25,12 +24,13 @@ public:
     // The signed form lines for one attempt (sorted lines, then "sig=...").
     QStringList SignedLines(const QString& methodText) const;
     QString SignatureBase(const QString& methodText) const;
+    // Where an attempt for these signed lines posts to.
+    QString GameUrl(const QStringList& lines) const;
 
 private:
     Network& network_;
     const ServiceConfig& config_;
     const StateRecord& state_;
-    bool clientBusy_ = false;
 };
 
 }  // namespace kamora

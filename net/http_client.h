@@ -2,9 +2,15 @@
 // One long-lived HTTP client (the game client IdHTTP1 or the social client
 // IdHTTP2) on Qt Network. A request blocks its caller while the event loop
 // keeps running (a nested QEventLoop), so timers fire and the window answers
-// during requests.
+// during requests. Shutdown requested during a request ends the process with
+// exit code 0.
+//
+// The game client carries one exchange at a time: a request that would start
+// while another one's is in flight (started from a timer inside that one's
+// nested loop) waits in a deeper nested loop until it has finished.
 
 #include <QByteArray>
+#include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QObject>
 #include <QString>
@@ -50,9 +56,19 @@ public:
     // Empty host / port 0: direct connection.
     void SetProxy(const QString& host, quint16 port);
     // Charset used when a response names none (the game client gets
-    // "windows-1251" from the start sequence on). Empty: UTF-8 / Latin-1 per Qt.
+    // "windows-1251" from the start sequence on). Empty: UTF-8.
     void SetFallbackCharset(const QString& charset);
     void SetTransferTimeout(int ms);
+    int TransferTimeout() const;
+
+    Kind ClientKind() const;
+    // An exchange of this client is in flight.
+    bool Busy() const;
+
+Q_SIGNALS:
+    // An exchange ended (answer, error or time-out); emitted from inside the
+    // reply's handling, before the request's own nested loop returns.
+    void ExchangeEnded();
 
 private:
     struct Impl;

@@ -33,6 +33,14 @@ public:
     // Both clients through 127.0.0.1:8888 when checked, direct otherwise.
     void sCheckBox4Click(bool checked);
 
+    // Writes the log line for a failed request: `serverDownText` when the
+    // probe answers, "Нет доступа к интернету!" when it does not. A log that
+    // cannot be written does not stop the caller's retries.
+    void ReportFailure(const QString& serverDownText);
+    // Transfer time-out of both clients and of the probe (kTransferTimeoutMs
+    // unless changed).
+    void SetTransferTimeout(int ms);
+
     HttpClient& IdHTTP1() { return *game_; }
     HttpClient& IdHTTP2() { return *social_; }
     CookieStore& IdCookieManager1() { return *cookies_; }
@@ -46,6 +54,7 @@ private:
     std::unique_ptr<CookieStore> cookies_;
     std::unique_ptr<HttpClient> game_;
     std::unique_ptr<HttpClient> social_;
+    int probeTimeoutMs_ = kTransferTimeoutMs;
 };
 
 }  // namespace kamora

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "sim/world.h"
+
 namespace kamora::sim {
 
 enum class Service {
@@ -30,6 +32,9 @@ enum class Service {
     MoiMirApi,
 };
 const char* ServiceName(Service service);
+// Inverse of ServiceName; nullopt for an unknown name.
+std::optional<Service> ServiceFromName(const std::string& name);
+inline constexpr int kServiceCount = 10;
 
 struct RecordedRequest {
     std::int64_t realMs = 0;  // steady-clock ms since the sim started
@@ -37,7 +42,10 @@ struct RecordedRequest {
     std::string verb;         // "GET", "POST", "HEAD"
     std::string path;         // without the query
     std::string query;        // raw, without '?'
-    std::vector<std::pair<std::string, std::string>> headers;  // as received
+    // As received, minus the library's own pseudo-headers. The HTTP library
+    // hands them over ordered by name (case-insensitively), not in wire order;
+    // repeated headers keep their wire order.
+    std::vector<std::pair<std::string, std::string>> headers;
     std::string body;         // raw bytes
     // Form fields in body order, percent-decoded (bytes as sent).
     std::vector<std::pair<std::string, std::string>> fields;
@@ -69,7 +77,8 @@ enum class FaultKind {
     ErrorStatus,   // answer `status` (default 500)
     Drop,          // close the connection without a complete response
     Delay,         // answer normally after delayMs
-    Hang,          // never answer (until Stop or delayMs elapses)
+    Hang,          // never answer; the connection is closed at Stop or after
+                   // delayMs (two minutes when 0)
     Garbage,       // a 200 with a body of random bytes
     Truncated,     // a 200 whose Content-Length promises more than is sent
     Gzip,          // answer normally, body gzip-compressed
@@ -93,11 +102,12 @@ struct SimOptions {
     std::vector<Account> accounts;  // defaults to one demo account per network
     std::string notice;             // beta.txt
     std::string currentVersion = "1.1.3";
+    std::string brand = "BotMaster";  // [Services] Brand of the kamora.ini
     // Energy regeneration: one point per this many seconds of the sim's clock.
+    // Overrides world.energyRegenSeconds.
     int energyRegenSeconds = 300;
+    WorldOptions world;
 };
-
-class World;  // the game world (players, cities, missions ...), world.h
 
 class SimServer {
 public:
@@ -124,6 +134,14 @@ public:
 
     World& TheWorld();
     const SimOptions& Options() const;
+
+    // The accounts with their issued viewer ids, auth keys and session keys.
+    const std::vector<Account>& Accounts() const;
+    // The first account of `portal` (0 VKontakte, 1 Moi Mir).
+    const Account& DemoAccount(int portal) const;
+    // Publisher resources can change while the sim runs.
+    void SetNotice(const std::string& notice);
+    void SetCurrentVersion(const std::string& version);
 
 private:
     struct Impl;

@@ -44,12 +44,13 @@ QString SignSocialRequest(const QString& request, const QString& viewerId,
 std::optional<QStringList> ParseFriendsAnswer(const QString& answer, QString* error = nullptr);
 
 class SocialSignIn {
-public:
+  public:
     SocialSignIn(Network& network, const ServiceConfig& config, StateRecord& state);
 
     // Posts the network's sign-in form(s) and returns the application page.
     // Preconditions: login/password trimmed and non-empty; for Moi Mir the
-    // login holds an at sign. Flips VkLoginVariant after a VKontakte sign-in.
+    // login holds an at sign (without one nothing is sent and the empty text
+    // comes back). Flips VkLoginVariant after a VKontakte sign-in.
     QString SignInAndFetchAppPage(const QString& login, const QString& password);
 
     // ParseLaunchParams: on success fills ViewerId, AuthKey (and SessionKey for
@@ -63,7 +64,7 @@ public:
 
     bool VkLoginVariant() const { return vkLoginVariant_; }
 
-private:
+  private:
     Network& network_;
     const ServiceConfig& config_;
     StateRecord& state_;

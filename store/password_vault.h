@@ -8,8 +8,15 @@
 
 #include <QString>
 #include <memory>
+#include <stdexcept>
 
 namespace kamora {
+
+// No key store could give or keep a key, so nothing can be protected.
+class VaultError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class PasswordVault {
 public:
@@ -20,12 +27,16 @@ public:
     ~PasswordVault();
 
     // Stored text for a password; the empty password gives the empty text.
+    // Throws VaultError when no key store can be used.
     QString Protect(const QString& password);
     // The password for a stored text: empty stays empty, a clear value from an
     // older file is the password itself, a protected value that cannot be
     // opened gives the empty text.
     QString Unprotect(const QString& stored);
     static bool LooksProtected(const QString& stored);
+
+    // Where the file key store keeps (or would keep) the key.
+    QString KeyFilePath() const;
 
 private:
     struct Impl;

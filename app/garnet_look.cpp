@@ -1,0 +1,109 @@
+#include "app/garnet_look.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QStringList>
+
+namespace kamora {
+
+namespace {
+
+const char* const kTahomaFiles[] = {
+    "/usr/share/wine/fonts/tahoma.ttf",
+    "/usr/share/wine/fonts/tahomabd.ttf",
+};
+
+// Registers the Tahoma files once per process; true when at least the
+// regular face could be loaded.
+bool TahomaRegistered() {
+    static const bool registered = [] {
+        bool any = false;
+        for (const char* path : kTahomaFiles) {
+            if (QFile::exists(QString::fromLatin1(path)) &&
+                QFontDatabase::addApplicationFont(QString::fromLatin1(path)) >= 0) {
+                any = true;
+            }
+        }
+        return any || QFontDatabase::hasFamily(QStringLiteral("Tahoma"));
+    }();
+    return registered;
+}
+
+}  // namespace
+
+QFont WindowFont() {
+    QFont font;
+    QStringList families;
+    if (TahomaRegistered()) {
+        families << QStringLiteral("Tahoma");
+    }
+    families << QStringLiteral("DejaVu Sans") << QStringLiteral("Liberation Sans");
+    font.setFamilies(families);
+    font.setPointSize(8);
+    return font;
+}
+
+QString GarnetStyleSheet() {
+    // Labels and edits: rgb(153,137,137); drop-down lists: rgb(135,134,134);
+    // both on black, as the original skin's controls were.
+    return QStringLiteral(R"css(
+#TForm1 { background-color: #3a0f17; }
+QWidget { color: #e4d2d2; }
+QTabWidget::pane { border: 1px solid #6e2332; background-color: #4a1420; top: -1px; }
+QTabBar::tab {
+    background-color: #5a1a27; color: #d9c4c4; border: 1px solid #6e2332;
+    padding: 2px 8px; margin-right: 1px;
+}
+QTabBar::tab:selected { background-color: #7d2636; color: #ffffff; }
+QTabBar::tab:hover:!selected { background-color: #6a2030; }
+QTabWidget#sPageControl3::pane { border: none; background-color: transparent; }
+QTabWidget#sPageControl3 QTabBar::tab {
+    background-color: #2c0b11; border: 1px solid #8a3040; border-radius: 2px; padding: 2px 10px;
+}
+QTabWidget#sPageControl3 QTabBar::tab:selected { background-color: #7d2636; }
+#sTabSheet1, #sTabSheet2, #sTabSheet14 { background-color: #4a1420; }
+#sTabControlPane { background-color: #521724; border: 1px solid #6e2332; }
+QGroupBox {
+    color: #e4d2d2; border: 1px solid #8a3040; border-radius: 3px;
+    margin-top: 7px; padding-top: 4px;
+}
+QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }
+QLabel { color: rgb(153, 137, 137); background: transparent; }
+QLineEdit {
+    background-color: black; color: rgb(153, 137, 137);
+    border: 1px solid #7d2636; padding: 0 2px; selection-background-color: #7d2636;
+    lineedit-password-character: 42;
+}
+QComboBox {
+    background-color: black; color: rgb(135, 134, 134);
+    border: 1px solid #7d2636; padding: 0 4px;
+}
+QComboBox:disabled { color: #5a5555; }
+QComboBox::drop-down { border-left: 1px solid #7d2636; width: 14px; }
+QComboBox QAbstractItemView {
+    background-color: black; color: rgb(135, 134, 134);
+    selection-background-color: #7d2636; selection-color: #ffffff;
+}
+QCheckBox { color: #e4d2d2; background: transparent; spacing: 4px; }
+QCheckBox::indicator {
+    width: 11px; height: 11px; border: 1px solid #a04050; background-color: black;
+}
+QCheckBox::indicator:checked { background-color: #c0405a; image: none; border: 1px solid #e0a0a8; }
+QPushButton {
+    color: #2a0a10; border: 1px solid #8a3040; border-radius: 3px;
+    background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f2e4e4, stop:1 #c9a5a8);
+}
+QPushButton:hover { background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fff4f4, stop:1 #d9b5b8); }
+QPushButton:pressed { background-color: #b88e93; }
+QPushButton#sButton20 { color: navy; font-size: 16px; }
+QPushButton#TitleButtons0 { padding: 0; font-size: 10px; color: #2a0a10; }
+QProgressBar {
+    background-color: black; color: #e4d2d2; border: 1px solid #7d2636; text-align: center;
+}
+QProgressBar::chunk { background-color: #9c2f44; }
+#sStatusBar1 { background-color: #2a0a10; border-top: 1px solid #6e2332; }
+#StatusLabel { color: rgb(153, 137, 137); padding: 0 3px; }
+)css");
+}
+
+}  // namespace kamora

@@ -1,0 +1,18 @@
+#pragma once
+// The window's look: Tahoma 8 pt and a dark garnet colour scheme in place of
+// the skinned-control toolkit's "Garnet" skin, which does not exist here.
+
+#include <QFont>
+#include <QString>
+
+namespace kamora {
+
+// Tahoma 8 pt. Debian's fonts-wine ships Tahoma outside fontconfig's path, so
+// it is registered with the application on first use; without it a family
+// that renders Cyrillic stands in. Needs a QGuiApplication.
+QFont WindowFont();
+
+// Style sheet for the main window and everything on it.
+QString GarnetStyleSheet();
+
+}  // namespace kamora

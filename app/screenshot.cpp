@@ -1,0 +1,79 @@
+#include "app/screenshot.h"
+
+#include <QApplication>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/unit1.h"
+#include "bot/bot.h"
+
+namespace kamora {
+
+namespace {
+
+constexpr int kSettleMs = 400;
+constexpr int kTitleHeight = 24;
+
+// No window manager draws a frame under Xvfb (and none exists offscreen), so
+// the picture gets a plain title strip carrying the window's real caption.
+QPixmap WithTitleStrip(const TForm1& form, const QPixmap& client) {
+    QPixmap framed(client.width() + 2, client.height() + kTitleHeight + 1);
+    framed.fill(QColor(0x2a, 0x06, 0x0e));
+    QPainter painter(&framed);
+    QLinearGradient strip(0, 0, 0, kTitleHeight);
+    strip.setColorAt(0, QColor(0x9a, 0x2a, 0x40));
+    strip.setColorAt(1, QColor(0x5a, 0x12, 0x22));
+    painter.fillRect(QRect(1, 1, client.width(), kTitleHeight - 1), strip);
+    form.windowIcon().paint(&painter, QRect(5, 4, 16, 16));
+    QFont font = form.font();
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(0xf6, 0xe6, 0xe6));
+    painter.drawText(QRect(26, 1, client.width() - 30, kTitleHeight - 1),
+                     Qt::AlignVCenter | Qt::AlignLeft, form.windowTitle());
+    painter.drawText(QRect(1, 1, client.width() - 8, kTitleHeight - 1),
+                     Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("_   ✕"));
+    painter.drawPixmap(1, kTitleHeight, client);
+    return framed;
+}
+
+void Shoot(TForm1& form, const QString& file) {
+    const QPixmap picture = WithTitleStrip(form, form.grab());
+    if (!picture.save(file, "PNG")) {
+        std::fprintf(stderr, "Unable to write the screenshot to %s\n", qPrintable(file));
+        std::fflush(nullptr);
+        std::exit(1);
+    }
+    form.close();
+}
+
+}  // namespace
+
+void ScheduleScreenshot(TForm1& form, Bot& bot, const QString& file, ScreenshotMoment moment) {
+    auto shootSoon = [&form, file] {
+        QTimer::singleShot(kSettleMs, &form, [&form, file] { Shoot(form, file); });
+    };
+    switch (moment) {
+        case ScreenshotMoment::SignedOut:
+            shootSoon();
+            break;
+        case ScreenshotMoment::Running:
+            form.EnterRunningState();
+            shootSoon();
+            break;
+        case ScreenshotMoment::Started:
+            QObject::connect(&bot, &Bot::CycleFinished, &form, shootSoon,
+                             Qt::SingleShotConnection);
+            QTimer::singleShot(kSettleMs, &form, [&form] {
+                form.findChild<QPushButton*>(QStringLiteral("sButton20"))->click();
+            });
+            break;
+    }
+}
+
+}  // namespace kamora

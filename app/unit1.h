@@ -1,0 +1,134 @@
+#pragma once
+// The main window: the sign-in page, the game settings page, the status bar
+// with the log list, the tray icon. It is the bot's FrontEnd: the bot reads the
+// user's choices and reports through it; every handler of a control hands the
+// work to the bot. Each control's objectName is its component name, which is
+// also the settings key of its state.
+
+#include <QWidget>
+#include <functional>
+
+#include "bot/front_end.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSystemTrayIcon;
+class QTabBar;
+class QTabWidget;
+
+namespace kamora {
+
+class Bot;
+class MouseDownButton;
+
+class TForm1 : public QWidget, public FrontEnd {
+    Q_OBJECT
+public:
+    // Builds the window and restores the sign-in form from the settings file.
+    // Throws SettingsWriteError when the settings file cannot be written (the
+    // network choice is always written back once).
+    explicit TForm1(Bot& bot, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // --- FrontEnd ---
+    QString LoginText() const override;
+    void SetLoginText(const QString& text) override;
+    QString PasswordText() const override;
+    void SetPasswordText(const QString& text) override;
+    bool SaveCredentialsChecked() const override;
+    bool IsChecked(const QString& checkBox) const override;
+    void SetChecked(const QString& checkBox, bool checked) override;
+    int PresentIndex() const override;
+    void SetPresentIndex(int index) override;
+    void SetCityNames(const QStringList& names) override;
+    void SelectCity(int index) override;
+    QString CurrentCityText() const override;
+    void ShowMessage(const QString& text) override;
+    void EnterRunningState() override;
+    void SetTitleButtonVisible(bool visible) override;
+    void ShowVoteGauge(int maximum) override;
+    void SetVoteProgress(int progress) override;
+    void HideVoteGauge() override;
+    void OpenUrl(const QUrl& url) override;
+    void CloseApplication() override;
+
+    // --- event handlers of the controls (also callable from code) ---
+    void sPageControl4Change();
+    void sCheckBox21Click();
+    void sCheckBoxClick(QCheckBox* sender);
+    void sComboBox1Change(QComboBox* sender);
+    void sComboBox4Change();
+    void sCheckBox4Click();
+    void sButton20Click();
+    void sComboBox2Change();
+    void sSkinProvider1TitleButtons0MouseDown();
+    void TrayIcon1Click();
+    void FormResize();
+
+    QSystemTrayIcon& TrayIcon() { return *TrayIcon1; }
+    // The tray icon's context menu ("Показать", "Запустить цикл сейчас", "Выход").
+    QMenu& TrayMenu() { return *trayMenu_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateControls();
+    QWidget* CreateSignInPage();
+    QWidget* CreateSignInGroup();
+    QWidget* CreateGameSettingsPage();
+    QWidget* CreateStatusBar();
+    void CreateTrayIcon();
+    void ConnectHandlers();
+    void RestoreSignInForm();
+    void SetCaption();
+
+    QCheckBox* CheckBox(const QString& name) const;
+    // Runs the click handler that the box's click is bound to.
+    void RunClickHandler(QCheckBox* box);
+    // Runs a handler for a user's action: an error is shown and the program
+    // goes on.
+    void Guarded(const std::function<void()>& handler);
+    void AddLogLine(const QString& listLine);
+    void RestoreFromTray();
+    void BringToFront();
+    void UpdateStatus();
+
+    Bot& bot_;
+    QString lastLogLine_;
+
+    QTabWidget* sPageControl1 = nullptr;
+    QWidget* sTabSheet1 = nullptr;
+    QWidget* sTabSheet2 = nullptr;
+    QTabWidget* sPageControl3 = nullptr;
+    QWidget* sTabSheet14 = nullptr;
+    QLabel* sLabel96 = nullptr;
+    QTabBar* sTabControl1 = nullptr;
+    QLineEdit* sEdit1 = nullptr;
+    QLineEdit* sEdit4 = nullptr;
+    QCheckBox* sCheckBox21 = nullptr;
+    QCheckBox* sCheckBox28 = nullptr;
+    QPushButton* sButton20 = nullptr;
+    QProgressBar* sGauge1 = nullptr;
+    QComboBox* sComboBox1 = nullptr;
+    QComboBox* sComboBox4 = nullptr;
+    QCheckBox* sCheckBox4 = nullptr;
+    QFrame* sStatusBar1 = nullptr;
+    QComboBox* sComboBox2 = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    MouseDownButton* titleButton_ = nullptr;
+    QSystemTrayIcon* TrayIcon1 = nullptr;
+    QMenu* trayMenu_ = nullptr;
+    QAction* runCycleAction_ = nullptr;
+};
+
+}  // namespace kamora
+
+using kamora::TForm1;

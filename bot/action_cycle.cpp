@@ -1,0 +1,231 @@
+// The timed action cycle (Timer1) and the energy tick (Timer2).
+#include <algorithm>
+#include <cmath>
+
+#include "bot/answer_values.h"
+#include "bot/bot.h"
+#include "game/extract_tag.h"
+
+namespace kamora {
+
+namespace {
+
+const QString kOptions = QStringLiteral("Options");
+
+constexpr qint64 kMinCycleMs = 60000;
+constexpr qint64 kMaxCycleMs = 3600000;
+constexpr int kCycleMarginMs = 1000;
+
+// Each step of the cycle stands alone: whatever goes wrong inside one (a
+// settings write refused, a log file locked) ends that step where it happened
+// and the cycle goes on with the next.
+template <typename Step>
+void Guarded(Step&& step) {
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+bool Checked(FrontEnd& ui, const char* box) { return ui.IsChecked(QString::fromLatin1(box)); }
+
+// Milliseconds from now until `when`, truncated toward zero. Day-based
+// arithmetic leaves a rounding residue of far below a millisecond (a whole
+// 300000 ms can come out as 299999.9999); it is snapped to the whole
+// millisecond first so that truncation does not lose one.
+qint64 MsUntil(DayTime when, DayTime now) {
+    double ms = (when - now) * kMsPerDay;
+    const double nearest = std::round(ms);
+    if (std::abs(ms - nearest) < 0.001) {
+        ms = nearest;
+    }
+    ms = std::clamp(ms, -1e15, 1e15);
+    return static_cast<qint64>(std::trunc(ms));
+}
+
+}  // namespace
+
+void Bot::Timer2Timer() {
+    ++state_.Energy;
+    Q_EMIT StatusChanged();
+}
+
+void Bot::Timer1Timer() {
+    // Requests pump events, so a tick can arrive while a cycle (or the first
+    // run inside StartBot) is still going. Running a second cycle on top would
+    // read the same unwritten gate dates and repeat the same actions; the tick
+    // is kept and run once when the current cycle has finished.
+    if (cycleRunning_) {
+        cycleDeferred_ = true;
+        return;
+    }
+    cycleRunning_ = true;
+    struct Reset {
+        bool& running;
+        ~Reset() { running = false; }
+    } reset{cycleRunning_};
+    do {
+        cycleDeferred_ = false;
+        RunOneCycle();
+    } while (cycleDeferred_);
+}
+
+bool Bot::GateOpen(const DailyGate& gate, const CycleStamp& stamp) const {
+    const QString key = QString::fromLatin1(gate.key);
+    const QDate last = settings_->ReadDate(kOptions, key, GateDefaultDate(gate, stamp.date));
+    return GateIsOpen(gate, last, stamp.now);
+}
+
+void Bot::CloseGate(const DailyGate& gate, const CycleStamp& stamp) {
+    settings_->WriteDate(kOptions, QString::fromLatin1(gate.key), stamp.date);
+}
+
+void Bot::RunOneCycle() {
+    CycleStamp stamp;
+    stamp.now = clock_.Now();
+    stamp.date = stamp.now.date();
+
+    Guarded([&] { StepMissions(); });
+    Guarded([&] { StepDailyTasks(stamp); });
+    Guarded([&] { StepDuels(stamp); });
+    Guarded([&] { StepCigarettes(); });
+    Guarded([&] { StepBuildingRewards(); });
+    Guarded([&] { StepCollectPresents(stamp); });
+    Guarded([&] { StepSendPresents(stamp); });
+    Guarded([&] { StepVotes(stamp); });
+    SetNextInterval();
+    Q_EMIT CycleFinished();
+}
+
+void Bot::StepMissions() {
+    if (Checked(Ui(), "sCheckBox3")) {
+        RunCityMissions();
+    }
+}
+
+void Bot::StepDailyTasks(const CycleStamp& stamp) {
+    if (!GateOpen(kUsersTasksGate, stamp)) {
+        return;
+    }
+    game_->CallGame(QStringLiteral("method=getUsersTasks"));
+    CloseGate(kUsersTasksGate, stamp);
+}
+
+void Bot::StepDuels(const CycleStamp& stamp) {
+    if (!Checked(Ui(), "sCheckBox7") || !GateOpen(kDuelGate, stamp)) {
+        return;
+    }
+    if (!state_.FriendIds.isEmpty()) {
+        for (int duel = 0; duel < 2; ++duel) {
+            const auto count = state_.FriendIds.size();
+            std::uniform_int_distribution<qsizetype> pick(0, count - 1);
+            const QString enemy = state_.FriendIds.at(pick(random_));
+            game_->CallGame(QStringLiteral("method=challengeToDuel&enemy=") + enemy);
+            WriteStepLog(QStringLiteral("Наехали на случайного друга."));
+        }
+    }
+    CloseGate(kDuelGate, stamp);
+}
+
+void Bot::StepCigarettes() {
+    if (!Checked(Ui(), "sCheckBox1")) {
+        return;
+    }
+    const QString office = game_->CallGame(QStringLiteral("method=office"));
+    const qint32 ideas = ParseWholeNumber(ExtractTag(office, QStringLiteral("ideascount"))).value_or(0);
+    if (ideas <= 0) {
+        return;
+    }
+    const QString count = QString::number(ideas);
+    game_->CallGame(QStringLiteral("getidea=") + count + QStringLiteral("&method=office"));
+    WriteStepLog(QStringLiteral("Собрали папиросы(") + count + QStringLiteral(")."));
+}
+
+void Bot::StepBuildingRewards() {
+    if (!Checked(Ui(), "sCheckBox2") || state_.NextProfitTime > ToDayTime(clock_.Now())) {
+        return;
+    }
+    game_->CallGame(QStringLiteral("method=getAllBuildingsRewards"));
+    const QString info = game_->CallGame(QStringLiteral("method=getAllBuildingsRewardsInfo"));
+    if (const auto seconds = ParseSeconds(ExtractTag(info, QStringLiteral("timetoprofit")))) {
+        SetNextProfitTime(ToDayTime(clock_.Now()) + *seconds / 86400.0);
+    }
+    settings_->WriteDateTime(kOptions, QStringLiteral("TakeZone"), clock_.Now());
+    WriteStepLog(QStringLiteral("Собрали прибыль."));
+}
+
+void Bot::StepCollectPresents(const CycleStamp& stamp) {
+    if (!Checked(Ui(), "sCheckBox8") || !GateOpen(kTakeFoodGate, stamp)) {
+        return;
+    }
+    game_->CallGame(QStringLiteral("method=useAllPresents"));
+    CloseGate(kTakeFoodGate, stamp);
+    WriteStepLog(QStringLiteral("Собрали подогревы."));
+    // Presents restore energy: the missions get a second chance.
+    if (Checked(Ui(), "sCheckBox3")) {
+        RunCityMissions();
+    }
+}
+
+void Bot::StepSendPresents(const CycleStamp& stamp) {
+    if (!Checked(Ui(), "sCheckBox5") || !GateOpen(kGiveFoodGate, stamp)) {
+        return;
+    }
+    const int presentId = Ui().PresentIndex() + 1;
+    game_->CallGame(QStringLiteral("method=sendPresent&recipients=") +
+                    state_.FriendIds.join(u',') + QStringLiteral("&present_id=") +
+                    QString::number(presentId));
+    CloseGate(kGiveFoodGate, stamp);
+    WriteStepLog(QStringLiteral("Кинули подогревы друзьям."));
+}
+
+void Bot::StepVotes(const CycleStamp& stamp) {
+    FrontEnd& ui = Ui();
+    if (!Checked(ui, "sCheckBox6") || !GateOpen(kFrStrGate, stamp)) {
+        return;
+    }
+    const QStringList friends = state_.FriendIds;
+    const auto total = friends.size();
+    auto voted = total;
+    ui.ShowVoteGauge(static_cast<int>(total));
+    try {
+        for (qsizetype i = 0; i < total; ++i) {
+            const QString answer = game_->CallGame(
+                QStringLiteral("method=voteForFriend&vote=5&model_id=1&friend_uid=") + friends[i]);
+            if (answer == QStringLiteral("-1")) {
+                --voted;
+            }
+            ui.SetVoteProgress(static_cast<int>(i + 1));
+        }
+    } catch (...) {
+        // The gauge must not stay on screen for a vote that ended early.
+        ui.HideVoteGauge();
+        throw;
+    }
+    ui.HideVoteGauge();
+    CloseGate(kFrStrGate, stamp);
+    WriteStepLog(QStringLiteral("Прокачали бицуху друзьям(") + QString::number(voted) +
+                 QStringLiteral(" из ") + QString::number(total) + QStringLiteral(")."));
+}
+
+void Bot::SetNextInterval() {
+    const qint64 ms =
+        std::clamp(MsUntil(state_.NextProfitTime, ToDayTime(clock_.Now())), kMinCycleMs, kMaxCycleMs);
+    const int interval = static_cast<int>(ms) + kCycleMarginMs;
+    if (interval != timer1_->Interval()) {
+        timer1_->SetInterval(interval);
+        Q_EMIT StatusChanged();
+    }
+}
+
+void Bot::SetEnergy(qint32 energy) {
+    state_.Energy = energy;
+    Q_EMIT StatusChanged();
+}
+
+void Bot::SetNextProfitTime(DayTime when) {
+    state_.NextProfitTime = when;
+    Q_EMIT StatusChanged();
+}
+
+}  // namespace kamora

@@ -1,0 +1,166 @@
+// Construction and wiring of the bot, the settings handlers shared with the
+// window, and the sign-in button.
+#include "bot/bot.h"
+
+#include <stdexcept>
+
+#include "bot/answer_values.h"
+
+namespace kamora {
+
+namespace {
+
+constexpr int kTimer1StartMs = 1800000;
+constexpr int kEnergyTickMs = 300000;
+
+const QString kUser = QStringLiteral("user");
+const QString kOptions = QStringLiteral("Options");
+
+// The check boxes whose saved state LoadActionSettings restores, in order.
+const char* const kActionCheckBoxes[] = {"sCheckBox1", "sCheckBox2", "sCheckBox3", "sCheckBox5",
+                                         "sCheckBox6", "sCheckBox7", "sCheckBox8"};
+
+// Resets a flag on every way out of a scope.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
+}  // namespace
+
+Bot::Bot(const ServiceConfig& config, Clock& clock, PasswordVault& vault, BotPaths paths)
+    : config_(config), clock_(clock), vault_(vault) {
+    state_.GameConfig = config_.GameConfig();
+    settings_ = std::make_unique<Settings>(paths.settingsFile);
+    log_ = std::make_unique<ActivityLog>(clock_, paths.logFolder);
+    network_ = std::make_unique<Network>(config_, clock_, *log_);
+    game_ = std::make_unique<GameApi>(*network_, config_, state_);
+    social_ = std::make_unique<SocialSignIn>(*network_, config_, state_);
+
+    timer1_ = clock_.MakeTimer();
+    timer1_->SetInterval(kTimer1StartMs);
+    timer1_->SetEnabled(false);
+    connect(timer1_.get(), &Timer::Tick, this, &Bot::Timer1Timer);
+
+    timer2_ = clock_.MakeTimer();
+    timer2_->SetInterval(kEnergyTickMs);
+    timer2_->SetEnabled(true);
+    connect(timer2_.get(), &Timer::Tick, this, &Bot::Timer2Timer);
+
+    random_.seed(static_cast<quint32>(clock_.Now().toMSecsSinceEpoch()));
+}
+
+Bot::~Bot() = default;
+
+FrontEnd& Bot::Ui() {
+    if (ui_ == nullptr) {
+        throw std::logic_error("the bot has no front end attached");
+    }
+    return *ui_;
+}
+
+void Bot::WriteLog(const QString& text) {
+    try {
+        log_->WriteLog(text);
+    } catch (const LogWriteError&) {
+        // The list line has been announced; a log file that cannot be written
+        // must not stop what the bot is doing outside the action cycle.
+    }
+}
+
+void Bot::WriteStepLog(const QString& text) { log_->WriteLog(text); }
+
+// --- settings handlers ---
+
+int Bot::SavedPortal() const { return settings_->ReadInteger(kUser, QStringLiteral("portal"), 0); }
+
+QString Bot::SavedLogin() const { return settings_->ReadString(kUser, QStringLiteral("login"), {}); }
+
+QString Bot::SavedPassword() const {
+    return vault_.Unprotect(settings_->ReadString(kUser, QStringLiteral("pass"), {}));
+}
+
+void Bot::sPageControl4Change(int tabIndex) {
+    state_.Portal = tabIndex;
+    settings_->WriteInteger(kUser, QStringLiteral("portal"), tabIndex);
+}
+
+void Bot::sCheckBoxClick(const QString& checkBox, bool checked) {
+    settings_->WriteBool(kOptions, checkBox, checked);
+}
+
+void Bot::sComboBox1Change(const QString& comboBox, int index) {
+    settings_->WriteInteger(kOptions, comboBox, index);
+}
+
+void Bot::LoadActionSettings() {
+    FrontEnd& ui = Ui();
+    for (const char* box : kActionCheckBoxes) {
+        const QString name = QString::fromLatin1(box);
+        ui.SetChecked(name, settings_->ReadBool(kOptions, name, ui.IsChecked(name)));
+    }
+    ui.SetPresentIndex(
+        settings_->ReadInteger(kOptions, QStringLiteral("sComboBox1"), ui.PresentIndex()));
+}
+
+// --- sign-in button ---
+
+void Bot::sButton20Click() {
+    // Requests pump events, so the button can be pressed again while a sign-in
+    // (and the start sequence inside it) is still running; once the bot runs
+    // the sign-in page is gone for good.
+    if (signInRunning_ || botStarted_) {
+        return;
+    }
+    FlagScope running(signInRunning_);
+    FrontEnd& ui = Ui();
+
+    const QString login = TrimControl(ui.LoginText());
+    const QString password = TrimControl(ui.PasswordText());
+    ui.SetLoginText(login);
+    ui.SetPasswordText(password);
+    if (login.isEmpty() || password.isEmpty()) {
+        ui.ShowMessage(QStringLiteral("Сначало введите логин и пароль."));
+        return;
+    }
+    if (state_.Portal == 1 && !login.contains(u'@')) {
+        // The Moi Mir form needs the mailbox's domain; without it the sign-in
+        // cannot be sent at all.
+        ui.ShowMessage(
+            QStringLiteral("Введите адрес почты Мой Мир полностью, вместе с @ и доменом."));
+        return;
+    }
+
+    try {
+        SignIn(login, password);
+    } catch (...) {
+        StoreCredentials(login, password);
+        throw;
+    }
+    StoreCredentials(login, password);
+}
+
+void Bot::SignIn(const QString& login, const QString& password) {
+    network_->IdCookieManager1().Clear();
+    const QString page = social_->SignInAndFetchAppPage(login, password);
+    QString message;
+    if (social_->ParseLaunchParams(page, &message)) {
+        StartBot();
+    } else {
+        Ui().ShowMessage(message);
+    }
+}
+
+void Bot::StoreCredentials(const QString& login, const QString& password) {
+    const bool keep = Ui().SaveCredentialsChecked();
+    settings_->WriteString(kUser, QStringLiteral("login"), keep ? login : QString());
+    settings_->WriteString(kUser, QStringLiteral("pass"), keep ? vault_.Protect(password) : QString());
+}
+
+}  // namespace kamora

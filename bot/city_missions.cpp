@@ -1,0 +1,173 @@
+// The city list, the mission table of the chosen city, and the mission runs.
+#include <vector>
+
+#include "bot/answer_values.h"
+#include "bot/bot.h"
+#include "bot/element_scan.h"
+#include "game/extract_tag.h"
+
+namespace kamora {
+
+namespace {
+
+const QString kNoMastery = QStringLiteral("<!-- no data in 'mastery' -->");
+const QString kFailed = QStringLiteral("-1");
+
+qint32 WholeOrZero(const QString& text) { return ParseWholeNumber(text).value_or(0); }
+
+}  // namespace
+
+QString Bot::CurrentCityId() { return state_.CityList.Value(Ui().CurrentCityText()); }
+
+void Bot::LoadCities(const QString& getCitiesAnswer) {
+    const QString answer = ReReadAsUtf8(getCitiesAnswer);
+    state_.CityList.Clear();
+    QStringList names;
+    ScanElements(ExtractTag(answer, QStringLiteral("cities")), QStringLiteral("city"), kCitySkip,
+                 [&](const QString& city) {
+                     if (!city.contains(kNoMastery)) {
+                         const QString name = ExtractTag(city, QStringLiteral("name"));
+                         state_.CityList.Add(name, ExtractTag(city, QStringLiteral("id")));
+                         names.append(name);
+                     }
+                     return true;
+                 });
+    FrontEnd& ui = Ui();
+    ui.SetCityNames(names);
+    const int saved = settings_->ReadInteger(QStringLiteral("Options"), QStringLiteral("sComboBox4"), 0);
+    ui.SelectCity(saved < 0 ? 0 : saved);
+    PickMission();
+}
+
+void Bot::PickMission() {
+    const QString answer =
+        game_->CallGame(QStringLiteral("method=getCityInfo&city=") + CurrentCityId());
+    if (answer == kFailed) {
+        return;
+    }
+    const QString text = ReReadAsUtf8(answer);
+    auto& table = state_.MissionTable;
+    table.fill(MissionRow{-1, -1, -1});
+    int row = 0;
+    ScanElements(ExtractTag(text, QStringLiteral("missions")), QStringLiteral("mission"),
+                 kMissionSkip, [&](const QString& mission) {
+                     if (row >= kMissionRows) {
+                         return false;
+                     }
+                     MissionRow& r = table[static_cast<std::size_t>(row++)];
+                     r.Id = WholeOrZero(ExtractTag(mission, QStringLiteral("id")));
+                     r.NecessaryEnergy =
+                         WholeOrZero(ExtractTag(mission, QStringLiteral("necessaryEnergy")));
+                     r.TicksLeft = WholeOrZero(ExtractTag(mission, QStringLiteral("allTick"))) -
+                                   WholeOrZero(ExtractTag(mission, QStringLiteral("completeTick")));
+                     return true;
+                 });
+}
+
+void Bot::sComboBox4Change(int index) {
+    PickMission();
+    sComboBox1Change(QStringLiteral("sComboBox4"), index);
+}
+
+// A run scans the table from row 0. A step whose answer reports the energy
+// starts a nested run from row 0; when that ends, the enclosing run goes on
+// with the row after the step. Reaching the end marker refreshes the table and
+// starts a nested run, and the run ends with it.
+//
+// Every nested run is a loop iteration here, never a C++ call: the runs
+// waiting for their nested run are kept on an explicit stack of resume rows.
+// Runs stepping the same mission again and again wait at the same row, so the
+// stack is run-length encoded and stays a handful of entries however many
+// steps the energy allows. The end-marker refresh is the run's last act, so
+// its nested run simply takes the place of the current one.
+//
+// Bound: the refreshed table may offer nothing to step (every mission used up,
+// no missions, no city, or the refresh failed and the old table stayed). So a
+// run that reaches the end marker again without a performed step since the
+// last refresh ends instead of refreshing again: at most one refresh without
+// a step in between, per call.
+void Bot::RunCityMissions() {
+    struct Waiting {
+        int resumeRow;
+        qint64 runs;  // how many runs wait at this row, innermost last
+    };
+    std::vector<Waiting> waiting;
+    qint64 depth = 0;
+    missionStats_ = {};
+
+    const auto suspend = [&](int resumeRow) {
+        if (!waiting.empty() && waiting.back().resumeRow == resumeRow) {
+            ++waiting.back().runs;
+        } else {
+            waiting.push_back({resumeRow, 1});
+        }
+        ++depth;
+        missionStats_.maxNesting = std::max(missionStats_.maxNesting, depth);
+        missionStats_.maxStackEntries =
+            std::max(missionStats_.maxStackEntries, static_cast<int>(waiting.size()));
+    };
+    const auto resume = [&]() {
+        Waiting& top = waiting.back();
+        const int row = top.resumeRow;
+        if (--top.runs == 0) {
+            waiting.pop_back();
+        }
+        --depth;
+        return row;
+    };
+
+    bool refreshedWithoutStep = false;
+    int row = 0;
+    for (;;) {
+        bool runEnds = false;
+        if (row >= kMissionRows) {
+            runEnds = true;
+        } else {
+            const MissionRow current = state_.MissionTable[static_cast<std::size_t>(row)];
+            if (current.Id == -1) {
+                if (refreshedWithoutStep) {
+                    runEnds = true;
+                } else {
+                    PickMission();
+                    ++missionStats_.refreshes;
+                    refreshedWithoutStep = true;
+                    row = 0;
+                }
+            } else if (current.TicksLeft <= 0) {
+                ++row;
+            } else if (current.NecessaryEnergy > state_.Energy) {
+                runEnds = true;
+            } else {
+                // The city is looked up afresh: a choice made during the last
+                // request takes effect here.
+                const QString answer = game_->CallGame(
+                    QStringLiteral("city=") + CurrentCityId() + QStringLiteral("&action_id=") +
+                    QString::number(current.Id) + QStringLiteral("&action_type=3&method=doCityAction"));
+                if (answer == kFailed) {
+                    runEnds = true;
+                } else {
+                    refreshedWithoutStep = false;
+                    ++missionStats_.steps;
+                    WriteStepLog(QStringLiteral("Выполнили задание на зоне."));
+                    --state_.MissionTable[static_cast<std::size_t>(row)].TicksLeft;
+                    if (const auto energy =
+                            ParseWholeNumber(ExtractTag(answer, QStringLiteral("energy")))) {
+                        SetEnergy(*energy);
+                        suspend(row + 1);
+                        row = 0;
+                    } else {
+                        ++row;
+                    }
+                }
+            }
+        }
+        if (runEnds) {
+            if (waiting.empty()) {
+                return;
+            }
+            row = resume();
+        }
+    }
+}
+
+}  // namespace kamora

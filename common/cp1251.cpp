@@ -1,0 +1,106 @@
+#include "common/cp1251.h"
+
+#include <QHash>
+#include <QStringDecoder>
+#include <array>
+
+namespace kamora {
+
+namespace {
+
+// Upper half of windows-1251 for a Qt built without ICU. Byte 0x98 is
+// undefined in the code page; it maps to U+0098 so every byte round-trips.
+constexpr std::array<char16_t, 64> kUpperHalfTo0xBF = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 88
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 98
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // A0
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // A8
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // B0
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // B8
+};
+
+// Both directions as plain tables, built once. The code page itself comes from
+// Qt's ICU-backed decoder when it knows "windows-1251".
+class CodePage {
+public:
+    CodePage() {
+        if (!FillFromIcu()) {
+            FillFromBuiltIn();
+        }
+        for (int b = 0; b < 256; ++b) {
+            toByte_.insert(toChar_[b], static_cast<char>(b));
+        }
+    }
+    QChar CharOf(uchar byte) const { return QChar(toChar_[byte]); }
+    // '?' for a character the code page cannot hold.
+    char ByteOf(char32_t codePoint) const {
+        if (codePoint > 0xFFFF) {
+            return '?';
+        }
+        return toByte_.value(static_cast<char16_t>(codePoint), '?');
+    }
+
+private:
+    bool FillFromIcu() {
+        QStringDecoder decoder("windows-1251");
+        if (!decoder.isValid()) {
+            return false;
+        }
+        QByteArray all(256, '\0');
+        for (int b = 0; b < 256; ++b) {
+            all[b] = static_cast<char>(b);
+        }
+        const QString chars = decoder.decode(all);
+        if (decoder.hasError() || chars.size() != 256) {
+            return false;
+        }
+        for (int b = 0; b < 256; ++b) {
+            toChar_[b] = chars[b].unicode();
+        }
+        return true;
+    }
+    void FillFromBuiltIn() {
+        for (int b = 0; b < 0x80; ++b) {
+            toChar_[b] = static_cast<char16_t>(b);
+        }
+        for (int b = 0x80; b < 0xC0; ++b) {
+            toChar_[b] = kUpperHalfTo0xBF[b - 0x80];
+        }
+        for (int b = 0xC0; b < 0x100; ++b) {
+            toChar_[b] = static_cast<char16_t>(0x0410 + (b - 0xC0));
+        }
+    }
+
+    std::array<char16_t, 256> toChar_{};
+    QHash<char16_t, char> toByte_;
+};
+
+const CodePage& Cp1251() {
+    static const CodePage page;
+    return page;
+}
+
+}  // namespace
+
+QByteArray ToCp1251(const QString& text) {
+    const CodePage& page = Cp1251();
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const char32_t codePoint : text.toUcs4()) {
+        bytes.append(page.ByteOf(codePoint));
+    }
+    return bytes;
+}
+
+QString FromCp1251(const QByteArray& bytes) {
+    const CodePage& page = Cp1251();
+    QString text(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        text[i] = page.CharOf(static_cast<uchar>(bytes[i]));
+    }
+    return text;
+}
+
+}  // namespace kamora

@@ -1,0 +1,296 @@
+#include "common/service_config.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <functional>
+#include <optional>
+
+namespace kamora {
+
+namespace {
+
+// What a value must look like: a check, and the words that tell the user.
+struct ValueForm {
+    std::function<bool(const QString&)> accepts;
+    QString expected;
+};
+
+struct ConfigKey {
+    const char* section;
+    const char* key;
+    QString& (*field)(ServiceConfig&);
+    const ValueForm& form;
+};
+
+bool IsWebUrl(const QUrl& url) {
+    return url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https") &&
+           !url.host().isEmpty() && url.userInfo().isEmpty();
+}
+
+bool IsWebUrlText(const QString& value) {
+    return !value.contains(u' ') && IsWebUrl(QUrl(value, QUrl::StrictMode));
+}
+
+// A server root: scheme, host, optional port, nothing after.
+bool IsRootUrl(const QUrl& url) {
+    return IsWebUrl(url) && (url.path().isEmpty() || url.path() == u"/") && !url.hasQuery() &&
+           !url.hasFragment();
+}
+
+bool MatchesWhole(const QString& value, const char* pattern) {
+    return QRegularExpression(QRegularExpression::anchoredPattern(QLatin1String(pattern)))
+        .match(value)
+        .hasMatch();
+}
+
+const ValueForm& GameServerForm() {
+    static const ValueForm form{
+        [](const QString& v) { return v.contains(u"://") && IsWebUrlText(v); },
+        QStringLiteral("an http:// or https:// URL with a host, e.g. http://95.163.84.21")};
+    return form;
+}
+
+const ValueForm& HostForm() {
+    static const ValueForm form{
+        [](const QString& v) {
+            return !v.isEmpty() && !v.contains(u' ') &&
+                   IsRootUrl(QUrl(ServiceConfig::HostBase(v), QUrl::StrictMode));
+        },
+        QStringLiteral("a host name with an optional port, or an http:// or https:// URL of a "
+                       "host with nothing after it, e.g. vk.com or http://127.0.0.1:8001")};
+    return form;
+}
+
+const ValueForm& UrlForm() {
+    static const ValueForm form{IsWebUrlText,
+                                QStringLiteral("an http:// or https:// URL with a host")};
+    return form;
+}
+
+const ValueForm& ServiceBaseForm() {
+    static const ValueForm form{
+        [](const QString& v) { return IsWebUrlText(v) && v.endsWith(u'/'); },
+        QStringLiteral("an http:// or https:// URL with a host, ending in '/'")};
+    return form;
+}
+
+const ValueForm& BrandForm() {
+    static const ValueForm form{[](const QString& v) { return !v.isEmpty(); },
+                                QStringLiteral("a text that is not empty")};
+    return form;
+}
+
+ValueForm PatternForm(const char* pattern, const char* expected) {
+    return ValueForm{[pattern](const QString& v) { return MatchesWhole(v, pattern); },
+                     QLatin1String(expected)};
+}
+
+const ValueForm& SocialSecret0Form() {
+    static const ValueForm form = PatternForm("[A-Za-z]{10}", "10 Latin letters");
+    return form;
+}
+const ValueForm& SocialSecret1Form() {
+    static const ValueForm form = PatternForm("[0-9a-f]{32}", "32 lowercase hexadecimal digits");
+    return form;
+}
+const ValueForm& GameSecretAForm() {
+    static const ValueForm form = PatternForm("[A-Za-z0-9]{5}", "5 Latin letters or digits");
+    return form;
+}
+const ValueForm& GameSecretBForm() {
+    static const ValueForm form = PatternForm("[A-Za-z0-9]{6}", "6 Latin letters or digits");
+    return form;
+}
+
+#define KAMORA_FIELD(member) [](ServiceConfig& c) -> QString& { return c.member; }
+
+const std::vector<ConfigKey>& Keys() {
+    static const std::vector<ConfigKey> keys = {
+        {"Services", "Domen0", KAMORA_FIELD(Domen0), GameServerForm()},
+        {"Services", "Domen1", KAMORA_FIELD(Domen1), GameServerForm()},
+        {"Services", "VkHost", KAMORA_FIELD(VkHost), HostForm()},
+        {"Services", "VkLoginHost", KAMORA_FIELD(VkLoginHost), HostForm()},
+        {"Services", "MoiMirHost", KAMORA_FIELD(MoiMirHost), HostForm()},
+        {"Services", "MoiMirAuthHost", KAMORA_FIELD(MoiMirAuthHost), HostForm()},
+        {"Services", "VkApiUrl", KAMORA_FIELD(VkApiUrl), UrlForm()},
+        {"Services", "MoiMirApiUrl", KAMORA_FIELD(MoiMirApiUrl), UrlForm()},
+        {"Services", "ProbeUrl", KAMORA_FIELD(ProbeUrl), UrlForm()},
+        {"Services", "ServiceBaseUrl", KAMORA_FIELD(ServiceBaseUrl), ServiceBaseForm()},
+        {"Services", "Brand", KAMORA_FIELD(Brand), BrandForm()},
+        {"Secrets", "SocialSecret0", KAMORA_FIELD(SocialSecret[0]), SocialSecret0Form()},
+        {"Secrets", "SocialSecret1", KAMORA_FIELD(SocialSecret[1]), SocialSecret1Form()},
+        {"Secrets", "GameSecretA", KAMORA_FIELD(GameSecretA), GameSecretAForm()},
+        {"Secrets", "GameSecretB", KAMORA_FIELD(GameSecretB), GameSecretBForm()},
+    };
+    return keys;
+}
+
+#undef KAMORA_FIELD
+
+bool IsKnownSection(const QString& section) {
+    for (const ConfigKey& k : Keys()) {
+        if (section.compare(QLatin1String(k.section), Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const ConfigKey* FindKey(const QString& section, const QString& key) {
+    for (const ConfigKey& k : Keys()) {
+        if (section.compare(QLatin1String(k.section), Qt::CaseInsensitive) == 0 &&
+            key.compare(QLatin1String(k.key), Qt::CaseInsensitive) == 0) {
+            return &k;
+        }
+    }
+    return nullptr;
+}
+
+[[noreturn]] void Fail(const QString& path, const QString& what) {
+    throw ConfigError((QStringLiteral("Configuration file ") + path + QStringLiteral(": ") + what)
+                          .toStdString());
+}
+
+QString ReadUtf8(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Fail(path, QStringLiteral("cannot be read (") + file.errorString() + u')');
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(file.readAll());
+    if (utf8.hasError()) {
+        Fail(path, QStringLiteral("expected UTF-8 text"));
+    }
+    if (text.startsWith(QChar(0xFEFF))) {
+        text.remove(0, 1);
+    }
+    return text;
+}
+
+// Applies one "key=value" line of `section`; the value is checked at once so
+// the message can name the key.
+void ApplyValue(ServiceConfig& config, const QString& path, int lineNo, const QString& section,
+                const QString& line) {
+    const qsizetype eq = line.indexOf(u'=');
+    const QString key = line.left(eq).trimmed();
+    const QString value = line.mid(eq + 1).trimmed();
+    if (section.isEmpty()) {
+        Fail(path, QStringLiteral("line %1: key %2 stands before any [section]").arg(lineNo).arg(key));
+    }
+    const ConfigKey* known = FindKey(section, key);
+    if (known == nullptr) {
+        Fail(path, QStringLiteral("line %1: unknown key %2 in section [%3]")
+                       .arg(lineNo)
+                       .arg(key, section));
+    }
+    if (!known->form.accepts(value)) {
+        Fail(path, QStringLiteral("[%1] %2: expected %3")
+                       .arg(QLatin1String(known->section), QLatin1String(known->key),
+                            known->form.expected));
+    }
+    known->field(config) = value;
+}
+
+}  // namespace
+
+ServiceConfig ServiceConfig::Defaults() {
+    ServiceConfig c;
+    c.Domen0 = QStringLiteral("http://95.163.84.21");
+    c.Domen1 = QStringLiteral("http://95.163.84.22");
+    c.VkHost = QStringLiteral("vk.com");
+    c.VkLoginHost = QStringLiteral("login.vk.com");
+    c.MoiMirHost = QStringLiteral("my.mail.ru");
+    c.MoiMirAuthHost = QStringLiteral("auth.mail.ru");
+    c.VkApiUrl = QStringLiteral("https://api.vk.com/api.php");
+    c.MoiMirApiUrl = QStringLiteral("https://www.appsmail.ru/platform/api");
+    c.ProbeUrl = QStringLiteral("https://ya.ru/");
+    c.ServiceBaseUrl = QStringLiteral("https://botmaster.example/");
+    c.Brand = QStringLiteral("BotMaster");
+    c.SocialSecret[0] = QStringLiteral("kQpLmZrTxW");
+    c.SocialSecret[1] = QStringLiteral("3f6b1c9e0a4d7e2b8c5f1a6d9e3b7c40");
+    c.GameSecretA = QStringLiteral("x7Kp2");
+    c.GameSecretB = QStringLiteral("Qz4mN8");
+    return c;
+}
+
+ServiceConfig ServiceConfig::LoadFile(const QString& path) {
+    ServiceConfig config = Defaults();
+    config.SourceFile = path;
+    const QStringList lines = ReadUtf8(path).split(u'\n');
+    QString section;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const int lineNo = static_cast<int>(i + 1);
+        const QString line = lines[i].trimmed();
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#')) {
+            continue;
+        }
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            section = line.mid(1, line.size() - 2).trimmed();
+            if (!IsKnownSection(section)) {
+                Fail(path, QStringLiteral("line %1: unknown section [%2]; expected [Services] or "
+                                          "[Secrets]")
+                               .arg(lineNo)
+                               .arg(section));
+            }
+            continue;
+        }
+        if (!line.contains(u'=')) {
+            Fail(path, QStringLiteral("line %1: expected a [section], a key=value line, a comment "
+                                      "or a blank line")
+                           .arg(lineNo));
+        }
+        ApplyValue(config, path, lineNo, section, line);
+    }
+    // A game server base is joined with paths that begin with '/'.
+    while (config.Domen0.endsWith(u'/')) config.Domen0.chop(1);
+    while (config.Domen1.endsWith(u'/')) config.Domen1.chop(1);
+    return config;
+}
+
+ServiceConfig ServiceConfig::FromArguments(const QStringList& arguments) {
+    static const QString option = QStringLiteral("--config");
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == option) {
+            if (i + 1 >= arguments.size()) {
+                throw ConfigError("--config: expected the path of a configuration file");
+            }
+            return LoadFile(arguments[i + 1]);
+        }
+        if (arguments[i].startsWith(option + u'=')) {
+            return LoadFile(arguments[i].mid(option.size() + 1));
+        }
+    }
+    const QString local = QStringLiteral("kamora.ini");
+    if (QFileInfo::exists(local)) {
+        return LoadFile(local);
+    }
+    return Defaults();
+}
+
+QString ServiceConfig::HostBase(const QString& hostValue) {
+    QString base = hostValue.contains(u"://") ? hostValue : QStringLiteral("https://") + hostValue;
+    while (base.endsWith(u'/')) {
+        base.chop(1);
+    }
+    return base;
+}
+
+QString ServiceConfig::HostName(const QString& hostValue) {
+    const QUrl url(HostBase(hostValue));
+    const int port = url.port();
+    return port < 0 ? url.host() : url.host() + u':' + QString::number(port);
+}
+
+NameValueList ServiceConfig::GameConfig() const {
+    NameValueList config;
+    config.Add(QStringLiteral("Domen0"), Domen0);
+    config.Add(QStringLiteral("Domen1"), Domen1);
+    config.Add(QStringLiteral("GameWeb0"), HostBase(VkHost) + QStringLiteral("/app1979194"));
+    config.Add(QStringLiteral("GameWeb1"), HostBase(MoiMirHost) + QStringLiteral("/apps/552078"));
+    config.Add(QStringLiteral("GameName"), QStringLiteral("Kamora"));
+    return config;
+}
+
+}  // namespace kamora

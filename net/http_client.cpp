@@ -1,0 +1,249 @@
+#include "net/http_client.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+#include "common/shutdown.h"
+#include "net/inflate.h"
+#include "net/response_text.h"
+
+namespace kamora {
+
+namespace {
+
+constexpr char kUserAgent[] =
+    "Opera/9.80 (Windows NT 6.1; U; MRA 5.7 (build 03790); ru) Presto/2.7.62 Version/11.00";
+constexpr char kGameAccept[] = "text/html, */*";
+constexpr char kSocialAccept[] =
+    "text/html, application/xml;q=0.9, application/xhtml+xml, image/png, image/jpeg, "
+    "image/gif, image/x-xbitmap, */*;q=0.1";
+// Setting this by hand also stops Qt from inflating on its own; Inflate does it.
+constexpr char kAcceptEncoding[] = "deflate, gzip, identity";
+constexpr char kFormContentType[] = "application/x-www-form-urlencoded";
+constexpr int kGameMaxRedirects = 5;
+constexpr int kSocialMaxRedirects = 15;
+
+enum class Verb { Get, Head, Post };
+
+bool IsCompressed(const QByteArray& contentEncoding) {
+    const QByteArray coding = contentEncoding.trimmed().toLower();
+    return coding == "gzip" || coding == "x-gzip" || coding == "deflate";
+}
+
+}  // namespace
+
+struct HttpClient::Impl {
+    HttpClient* q = nullptr;
+    Kind kind = Kind::Social;
+    QByteArray referer;
+    QNetworkCookieJar* jar = nullptr;
+    // Shared with the exchanges in flight, so that Disconnect during a nested
+    // request leaves that request its manager.
+    std::shared_ptr<QNetworkAccessManager> manager;
+    QNetworkProxy proxy{QNetworkProxy::NoProxy};
+    QString fallbackCharset;
+    int timeoutMs = kTransferTimeoutMs;
+    int inFlight = 0;
+
+    std::shared_ptr<QNetworkAccessManager> Manager();
+    QNetworkRequest BuildRequest(const QUrl& url, Verb verb) const;
+    QNetworkReply* Send(QNetworkAccessManager& nam, Verb verb, const QUrl& url,
+                        const QByteArray& body) const;
+    void WaitUntilIdle();
+    HttpResult Execute(Verb verb, const QUrl& url, const QByteArray& body);
+    HttpResult Collect(QNetworkReply& reply, bool ended, bool timedOut) const;
+};
+
+std::shared_ptr<QNetworkAccessManager> HttpClient::Impl::Manager() {
+    if (!manager) {
+        manager = std::make_shared<QNetworkAccessManager>();
+        manager->setProxy(proxy);
+        if (jar != nullptr) {
+            // setCookieJar makes the manager the jar's parent; the jar is shared
+            // by both clients and stays with its owner.
+            QObject* owner = jar->parent();
+            manager->setCookieJar(jar);
+            jar->setParent(owner);
+        }
+    }
+    return manager;
+}
+
+QNetworkRequest HttpClient::Impl::BuildRequest(const QUrl& url, Verb verb) const {
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    if (kind == Kind::Probe) {
+        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute,
+                             QNetworkRequest::Manual);
+        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute,
+                             QNetworkRequest::Manual);
+        return request;
+    }
+    request.setRawHeader("User-Agent", kUserAgent);
+    request.setRawHeader("Accept", kind == Kind::Game ? kGameAccept : kSocialAccept);
+    if (kind == Kind::Game) {
+        request.setRawHeader("Referer", referer);
+    }
+    request.setRawHeader("Accept-Encoding", kAcceptEncoding);
+    if (verb == Verb::Post) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, kFormContentType);
+    }
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(kind == Kind::Game ? kGameMaxRedirects
+                                                          : kSocialMaxRedirects);
+    return request;
+}
+
+QNetworkReply* HttpClient::Impl::Send(QNetworkAccessManager& nam, Verb verb, const QUrl& url,
+                                      const QByteArray& body) const {
+    const QNetworkRequest request = BuildRequest(url, verb);
+    switch (verb) {
+        case Verb::Get:
+            return nam.get(request);
+        case Verb::Head:
+            return nam.head(request);
+        case Verb::Post:
+            break;
+    }
+    return nam.post(request, body);
+}
+
+void HttpClient::Impl::WaitUntilIdle() {
+    while (inFlight > 0) {
+        QEventLoop wait;
+        QObject::connect(q, &HttpClient::ExchangeEnded, &wait, &QEventLoop::quit);
+        QObject::connect(&Shutdown::Instance(), &Shutdown::Requested, &wait, &QEventLoop::quit);
+        const int rc = wait.exec();
+        Shutdown::ExitIfRequested();
+        if (rc < 0) {
+            return;  // the application is quitting: no loop can run any more
+        }
+    }
+}
+
+HttpResult HttpClient::Impl::Execute(Verb verb, const QUrl& url, const QByteArray& body) {
+    Shutdown::ExitIfRequested();
+    if (kind == Kind::Game) {
+        WaitUntilIdle();
+    }
+    const std::shared_ptr<QNetworkAccessManager> nam = Manager();
+    QNetworkReply* reply = Send(*nam, verb, url, body);
+    ++inFlight;
+
+    bool ended = false;
+    bool timedOut = false;
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    // Runs from the reply's own signal, possibly while a deeper nested loop
+    // (a call started from a timer meanwhile) is running: the client must be
+    // free for that call before this frame's loop can return.
+    const auto end = [&] {
+        if (ended) {
+            return;
+        }
+        ended = true;
+        --inFlight;
+        loop.quit();
+        Q_EMIT q->ExchangeEnded();
+    };
+    QObject::connect(reply, &QNetworkReply::finished, &loop, end);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        reply->abort();
+        end();
+    });
+    QObject::connect(&Shutdown::Instance(), &Shutdown::Requested, &loop, &QEventLoop::quit);
+    deadline.start(timeoutMs);
+    loop.exec();
+    deadline.stop();
+
+    // Ends the process here when the application is closing.
+    Shutdown::ExitIfRequested();
+    const bool answered = ended;
+    end();
+    HttpResult result = Collect(*reply, answered, timedOut);
+    // Not deleteLater: the loop that would run deferred deletes may be an
+    // outer one that never regains control while nested calls go on.
+    delete reply;
+    return result;
+}
+
+HttpResult HttpClient::Impl::Collect(QNetworkReply& reply, bool ended, bool timedOut) const {
+    HttpResult result;
+    if (timedOut) {
+        result.error = QStringLiteral("no complete answer within %1 ms").arg(timeoutMs);
+        return result;
+    }
+    if (!ended) {
+        result.error = QStringLiteral("request interrupted");
+        return result;
+    }
+    result.status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply.error() != QNetworkReply::NoError) {
+        result.error = reply.errorString();
+    }
+    result.body = reply.readAll();
+    bool bodyOk = true;
+    if (!result.body.isEmpty() && IsCompressed(reply.rawHeader("Content-Encoding"))) {
+        if (auto inflated = Inflate(result.body)) {
+            result.body = *inflated;
+        } else {
+            bodyOk = false;
+            result.error = QStringLiteral("compressed body does not inflate");
+        }
+    }
+    result.text = DecodeResponseText(result.body, reply.rawHeader("Content-Type"), fallbackCharset);
+    result.ok = bodyOk && reply.error() == QNetworkReply::NoError && result.status >= 200 &&
+                result.status < 300;
+    return result;
+}
+
+HttpClient::HttpClient(Kind kind, const ServiceConfig& config, QNetworkCookieJar* jar,
+                       QObject* parent)
+    : QObject(parent), impl_(std::make_unique<Impl>()) {
+    impl_->q = this;
+    impl_->kind = kind;
+    impl_->jar = kind == Kind::Probe ? nullptr : jar;
+    impl_->referer = ("http://" + ServiceConfig::HostName(config.VkHost) + "/swf/api_wrapper.swf?15")
+                         .toUtf8();
+}
+
+HttpClient::~HttpClient() = default;
+
+HttpResult HttpClient::Get(const QUrl& url) { return impl_->Execute(Verb::Get, url, {}); }
+HttpResult HttpClient::Head(const QUrl& url) { return impl_->Execute(Verb::Head, url, {}); }
+HttpResult HttpClient::Post(const QUrl& url, const QByteArray& body) {
+    return impl_->Execute(Verb::Post, url, body);
+}
+
+void HttpClient::Disconnect() {
+    // A fresh manager opens fresh connections; the old one goes (with its
+    // kept-alive connections) once no exchange uses it any more.
+    impl_->manager.reset();
+}
+
+void HttpClient::SetProxy(const QString& host, quint16 port) {
+    if (impl_->kind == Kind::Probe) {
+        return;  // the probe always goes direct
+    }
+    impl_->proxy = host.isEmpty() || port == 0
+                       ? QNetworkProxy(QNetworkProxy::NoProxy)
+                       : QNetworkProxy(QNetworkProxy::HttpProxy, host, port);
+    if (impl_->manager) {
+        impl_->manager->setProxy(impl_->proxy);
+    }
+}
+
+void HttpClient::SetFallbackCharset(const QString& charset) { impl_->fallbackCharset = charset; }
+void HttpClient::SetTransferTimeout(int ms) { impl_->timeoutMs = ms; }
+int HttpClient::TransferTimeout() const { return impl_->timeoutMs; }
+HttpClient::Kind HttpClient::ClientKind() const { return impl_->kind; }
+bool HttpClient::Busy() const { return impl_->inFlight > 0; }
+
+}  // namespace kamora

@@ -1,0 +1,186 @@
+#include "sim/control.h"
+
+#include <array>
+#include <cstdlib>
+#include <utility>
+
+#include "sim/wire.h"
+
+namespace kamora::sim {
+
+namespace {
+
+constexpr std::array<std::pair<const char*, FaultKind>, 9> kFaultKinds = {{
+    {"ErrorStatus", FaultKind::ErrorStatus},
+    {"Drop", FaultKind::Drop},
+    {"Delay", FaultKind::Delay},
+    {"Hang", FaultKind::Hang},
+    {"Garbage", FaultKind::Garbage},
+    {"Truncated", FaultKind::Truncated},
+    {"Gzip", FaultKind::Gzip},
+    {"Deflate", FaultKind::Deflate},
+    {"RawDeflate", FaultKind::RawDeflate},
+}};
+
+std::string Quoted(const std::string& text) {
+    return "\"" + JsonEscape(text) + "\"";
+}
+
+std::string PairsJson(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        out += (i == 0 ? "[" : ",[") + Quoted(pairs[i].first) + "," + Quoted(pairs[i].second) + "]";
+    }
+    return out + "]";
+}
+
+Reply Text(int status, std::string body) {
+    return Reply{status, "text/plain; charset=utf-8", std::move(body), {}};
+}
+
+int IntField(const RecordedRequest& r, const std::string& name, int fallback) {
+    const std::string value = r.Field(name);
+    return value.empty() ? fallback : std::atoi(value.c_str());
+}
+
+bool HasField(const RecordedRequest& r, const std::string& name) {
+    for (const auto& field : r.fields) {
+        if (field.first == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Reply InjectFromForm(SimServer& sim, const RecordedRequest& r) {
+    const std::optional<Service> service = ServiceFromName(r.Field("service"));
+    const std::optional<FaultKind> kind =
+        FaultKindFromName(r.Field("kind").empty() ? "ErrorStatus" : r.Field("kind"));
+    if (!service || !kind) {
+        return Text(400, "unknown service or fault kind\n");
+    }
+    Fault fault;
+    fault.service = *service;
+    fault.match = r.Field("match");
+    fault.kind = *kind;
+    fault.count = IntField(r, "count", 1);
+    fault.status = IntField(r, "status", 500);
+    fault.delayMs = IntField(r, "delayMs", 0);
+    sim.InjectFault(fault);
+    return Text(200, "ok\n");
+}
+
+Reply ChangeWorld(SimServer& sim, const RecordedRequest& r) {
+    const std::string viewer = r.Field("viewer");
+    if (viewer.empty() && !HasField(r, "regen")) {
+        return Text(400, "viewer missing\n");
+    }
+    World& world = sim.TheWorld();
+    if (HasField(r, "energy")) {
+        world.SetEnergy(viewer, IntField(r, "energy", 0));
+    }
+    if (HasField(r, "ideas")) {
+        world.SetIdeasCount(viewer, IntField(r, "ideas", 0));
+    }
+    if (HasField(r, "timetoprofit")) {
+        world.SetTimeToProfit(viewer, IntField(r, "timetoprofit", 0));
+    }
+    if (HasField(r, "regen")) {
+        world.SetEnergyRegenSeconds(IntField(r, "regen", 0));
+    }
+    return Text(200, "ok\n");
+}
+
+Reply ListRequests(SimServer& sim, const RecordedRequest& r) {
+    std::string filter;
+    for (const auto& [name, value] : ParseForm(r.query)) {
+        if (name == "service") {
+            filter = value;
+        }
+    }
+    std::string out;
+    for (const RecordedRequest& request : sim.Requests()) {
+        if (filter.empty() || filter == ServiceName(request.service)) {
+            out += RequestJson(request) + "\n";
+        }
+    }
+    return Reply{200, "application/x-ndjson", out, {}};
+}
+
+}  // namespace
+
+bool IsControlPath(const std::string& path) {
+    return path.rfind("/__sim/", 0) == 0;
+}
+
+std::optional<FaultKind> FaultKindFromName(const std::string& name) {
+    for (const auto& [text, kind] : kFaultKinds) {
+        if (name == text) {
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string RequestJson(const RecordedRequest& r) {
+    return "{\"time\":" + std::to_string(r.realMs) + ",\"service\":" +
+           Quoted(ServiceName(r.service)) + ",\"verb\":" + Quoted(r.verb) +
+           ",\"path\":" + Quoted(r.path) + ",\"query\":" + Quoted(r.query) +
+           ",\"status\":" + std::to_string(r.status) + ",\"headers\":" + PairsJson(r.headers) +
+           ",\"fields\":" + PairsJson(r.fields) + ",\"body\":" + Quoted(r.body) + "}";
+}
+
+std::string AccountsJson(const std::vector<Account>& accounts) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < accounts.size(); ++i) {
+        const Account& a = accounts[i];
+        std::string friends = "[";
+        for (std::size_t f = 0; f < a.friends.size(); ++f) {
+            friends += (f == 0 ? "" : ",") + Quoted(a.friends[f]);
+        }
+        out += (i == 0 ? "" : ",\n") + std::string("{\"portal\":") + std::to_string(a.portal) +
+               ",\"login\":" + Quoted(a.login) + ",\"password\":" + Quoted(a.password) +
+               ",\"viewerId\":" + Quoted(a.viewerId) + ",\"authKey\":" + Quoted(a.authKey) +
+               ",\"sessionKey\":" + Quoted(a.sessionKey) + ",\"friends\":" + friends + "]}";
+    }
+    return out + "]\n";
+}
+
+Reply HandleControl(SimServer& sim, const RecordedRequest& r) {
+    const bool post = r.verb == "POST";
+    if (!post && r.path == "/__sim/requests") {
+        return ListRequests(sim, r);
+    }
+    if (!post && r.path == "/__sim/ini") {
+        return Text(200, sim.KamoraIni());
+    }
+    if (!post && r.path == "/__sim/accounts") {
+        return Reply{200, "application/json", AccountsJson(sim.Accounts()), {}};
+    }
+    if (post && r.path == "/__sim/clear-requests") {
+        sim.ClearRequests();
+        return Text(200, "ok\n");
+    }
+    if (post && r.path == "/__sim/fault") {
+        return InjectFromForm(sim, r);
+    }
+    if (post && r.path == "/__sim/clear-faults") {
+        sim.ClearFaults();
+        return Text(200, "ok\n");
+    }
+    if (post && r.path == "/__sim/world") {
+        return ChangeWorld(sim, r);
+    }
+    if (post && r.path == "/__sim/publisher") {
+        if (HasField(r, "notice")) {
+            sim.SetNotice(r.Field("notice"));
+        }
+        if (HasField(r, "version")) {
+            sim.SetCurrentVersion(r.Field("version"));
+        }
+        return Text(200, "ok\n");
+    }
+    return NotFound();
+}
+
+}  // namespace kamora::sim

@@ -1,0 +1,32 @@
+#pragma once
+// The control endpoints on the probe service, for tests that run the sim in
+// another process (kamora-sim). Never recorded, never faulted.
+//
+//   GET  /__sim/requests[?service=NAME]  the record, one JSON object a line:
+//        {"seq","time","service","verb","path","query","status",
+//         "headers":[[name,value]...],"fields":[[name,value]...],"body"}
+//        strings carry one character per byte (bytes >= 0x80 as \u0080..\u00ff)
+//   POST /__sim/clear-requests
+//   POST /__sim/fault   service, match, kind (FaultKind name), count, status, delayMs
+//   POST /__sim/clear-faults
+//   POST /__sim/world   viewer and any of energy, ideas, timetoprofit, regen
+//   POST /__sim/publisher  notice and/or version
+//   GET  /__sim/ini       the kamora.ini text
+//   GET  /__sim/accounts  the accounts as a JSON array
+
+#include <optional>
+#include <string>
+
+#include "sim/services.h"
+#include "sim/sim_server.h"
+
+namespace kamora::sim {
+
+bool IsControlPath(const std::string& path);
+Reply HandleControl(SimServer& sim, const RecordedRequest& request);
+
+std::optional<FaultKind> FaultKindFromName(const std::string& name);
+std::string RequestJson(const RecordedRequest& request);
+std::string AccountsJson(const std::vector<Account>& accounts);
+
+}  // namespace kamora::sim

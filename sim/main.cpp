@@ -1,0 +1,145 @@
+// kamora-sim: the substitute world as a program of its own, for manual runs
+// and for tests that run the bot in another process.
+//
+//   kamora-sim [--write-ini PATH] [--accounts FILE] [--print-accounts] [--port-file PATH]
+//
+// --accounts FILE: a JSON array of {"portal","login","password","viewerId",
+// "authKey","sessionKey","friends":[...]}; missing ids and keys are issued.
+// Serves until SIGINT or SIGTERM.
+
+#include <QByteArray>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "sim/control.h"
+#include "sim/sim_server.h"
+
+namespace {
+
+using kamora::sim::Account;
+
+struct Arguments {
+    std::string iniPath;
+    std::string accountsPath;
+    std::string portFile;
+    bool printAccounts = false;
+};
+
+bool ParseArguments(int argc, char** argv, Arguments& args) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--write-ini" && hasValue) {
+            args.iniPath = argv[++i];
+        } else if (arg == "--accounts" && hasValue) {
+            args.accountsPath = argv[++i];
+        } else if (arg == "--port-file" && hasValue) {
+            args.portFile = argv[++i];
+        } else if (arg == "--print-accounts") {
+            args.printAccounts = true;
+        } else {
+            std::cerr << "usage: kamora-sim [--write-ini PATH] [--accounts FILE] "
+                         "[--print-accounts] [--port-file PATH]\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReadAccounts(const std::string& path, std::vector<Account>& accounts) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::cerr << "kamora-sim: cannot read " << path << "\n";
+        return false;
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    if (!doc.isArray()) {
+        std::cerr << "kamora-sim: " << path << ": expected a JSON array of accounts\n";
+        return false;
+    }
+    for (const QJsonValue& value : doc.array()) {
+        const QJsonObject o = value.toObject();
+        Account a;
+        a.portal = o.value("portal").toInt();
+        a.login = o.value("login").toString().toStdString();
+        a.password = o.value("password").toString().toStdString();
+        a.viewerId = o.value("viewerId").toString().toStdString();
+        a.authKey = o.value("authKey").toString().toStdString();
+        a.sessionKey = o.value("sessionKey").toString().toStdString();
+        for (const QJsonValue& f : o.value("friends").toArray()) {
+            a.friends.push_back(f.isString() ? f.toString().toStdString()
+                                             : std::to_string(f.toInteger()));
+        }
+        accounts.push_back(std::move(a));
+    }
+    return true;
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out) {
+        std::cerr << "kamora-sim: cannot write " << path << "\n";
+        return false;
+    }
+    return true;
+}
+
+std::string PortList(const kamora::sim::SimServer& sim) {
+    std::string out;
+    for (int i = 0; i < kamora::sim::kServiceCount; ++i) {
+        const auto service = static_cast<kamora::sim::Service>(i);
+        out += std::string(kamora::sim::ServiceName(service)) + "=" +
+               std::to_string(sim.Port(service)) + "\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Arguments args;
+    if (!ParseArguments(argc, argv, args)) {
+        return 2;
+    }
+    kamora::sim::SimOptions options;
+    options.world.renewMissions = true;
+    if (!args.accountsPath.empty() && !ReadAccounts(args.accountsPath, options.accounts)) {
+        return 1;
+    }
+
+    // Block the stop signals before any server thread exists, so that only
+    // sigwait below receives them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    kamora::sim::SimServer sim(options);
+    sim.Start();
+    if (!args.iniPath.empty() && !WriteText(args.iniPath, sim.KamoraIni())) {
+        return 1;
+    }
+    if (!args.portFile.empty() && !WriteText(args.portFile, PortList(sim))) {
+        return 1;
+    }
+    std::cout << "kamora-sim serving on 127.0.0.1:\n" << PortList(sim);
+    if (args.printAccounts) {
+        std::cout << "accounts:\n" << kamora::sim::AccountsJson(sim.Accounts());
+    }
+    std::cout << "control: " << sim.BaseUrl(kamora::sim::Service::Probe) << "/__sim/requests"
+              << std::endl;
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    sim.Stop();
+    return 0;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The handlers of the individual services. Each turns one recorded request
+// into a reply; the server core writes the reply (or a fault instead of it).
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sim/accounts.h"
+#include "sim/sim_server.h"
+#include "sim/world.h"
+
+namespace kamora::sim {
+
+struct Reply {
+    int status = 200;
+    std::string contentType = "text/html";
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;  // e.g. Set-Cookie
+};
+
+Reply NotFound();
+
+// What the handlers share: the accounts, the world, the secrets, the
+// publisher's texts (changeable at run time) and the addresses of the others.
+struct ServiceContext {
+    ServiceContext(const SimOptions& o, AccountBook& a, World& w,
+                   std::function<std::string(Service)> urls)
+        : options(o),
+          accounts(a),
+          world(w),
+          baseUrl(std::move(urls)),
+          notice(o.notice),
+          currentVersion(o.currentVersion) {}
+
+    const SimOptions& options;
+    AccountBook& accounts;
+    World& world;
+    std::function<std::string(Service)> baseUrl;
+
+    std::string Notice() const;
+    std::string CurrentVersion() const;
+    void SetNotice(const std::string& notice);
+    void SetCurrentVersion(const std::string& version);
+
+    mutable std::mutex publisherMutex;
+    std::string notice;
+    std::string currentVersion;
+};
+
+Reply HandleGame(ServiceContext& context, int portal, const RecordedRequest& request);
+Reply HandlePublisher(ServiceContext& context, const RecordedRequest& request);
+Reply HandleProbe(const RecordedRequest& request);
+Reply HandleVkSite(ServiceContext& context, const RecordedRequest& request);
+Reply HandleVkLogin(ServiceContext& context, const RecordedRequest& request);
+Reply HandleVkApi(ServiceContext& context, const RecordedRequest& request);
+Reply HandleMoiMirSite(ServiceContext& context, const RecordedRequest& request);
+Reply HandleMoiMirAuth(ServiceContext& context, const RecordedRequest& request);
+Reply HandleMoiMirApi(ServiceContext& context, const RecordedRequest& request);
+
+// The signature base of a game call: user, the sorted non-sig lines run
+// together, GameSecretA, SocialSecret[portal], GameSecretB.
+std::string GameSignatureBase(const Fields& fields, const Secrets& secrets, int portal);
+// The signature base of a social REST call: viewer id, sorted non-sig fields
+// run together, SocialSecret[portal].
+std::string SocialSignatureBase(const std::string& viewerId, const Fields& fields,
+                                const Secrets& secrets, int portal);
+
+}  // namespace kamora::sim

@@ -1,0 +1,106 @@
+// The social REST request signature and the friends answer.
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "common/delimited_text.h"
+#include "game/game_api.h"
+#include "social/sign_in.h"
+
+namespace kamora {
+namespace {
+
+// Ids are integers, written without exponent or fraction; a number with a
+// fraction is no id but is kept as written rather than silently truncated.
+QString NumberText(const QJsonValue& value) {
+    constexpr qint64 kNotInteger = std::numeric_limits<qint64>::min();
+    const qint64 asInteger = value.toInteger(kNotInteger);
+    if (asInteger != kNotInteger) {
+        return QString::number(asInteger);
+    }
+    const double d = value.toDouble();
+    if (std::isfinite(d) && std::trunc(d) == d) {
+        return QString::number(d, 'f', 0);
+    }
+    return QString::number(d, 'g', QLocale::FloatingPointShortest);
+}
+
+std::optional<QStringList> IdsOf(const QJsonArray& array) {
+    QStringList ids;
+    ids.reserve(array.size());
+    for (const QJsonValue& item : array) {
+        if (item.isDouble()) {
+            ids.append(NumberText(item));
+        } else if (item.isString()) {
+            ids.append(item.toString());
+        } else {
+            return std::nullopt;
+        }
+    }
+    return ids;
+}
+
+// VKontakte: {"error":{"error_code":..,"error_msg":".."}}; Moi Mir names the
+// text error_msg, at the top or inside "error", or gives "error" as a text.
+QString ErrorTextOf(const QJsonObject& object) {
+    const QJsonValue error = object.value(QLatin1String("error"));
+    if (error.isObject()) {
+        const QJsonValue message = error.toObject().value(QLatin1String("error_msg"));
+        if (message.isString()) {
+            return message.toString();
+        }
+    }
+    if (error.isString()) {
+        return error.toString();
+    }
+    const QJsonValue message = object.value(QLatin1String("error_msg"));
+    return message.isString() ? message.toString() : QString();
+}
+
+}  // namespace
+
+QString SignSocialRequest(const QString& request, const QString& viewerId,
+                          const QString& socialSecret) {
+    QStringList fields = CutDelimited(request, QLatin1Char('&'));
+    std::stable_sort(fields.begin(), fields.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    const QString sig = Md5Hex(viewerId + fields.join(QString()) + socialSecret);
+    fields.append(QStringLiteral("sig=") + sig);
+    return fields.join(QLatin1Char('&'));
+}
+
+std::optional<QStringList> ParseFriendsAnswer(const QString& answer, QString* error) {
+    if (error) {
+        error->clear();
+    }
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(answer.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        return std::nullopt;
+    }
+    if (doc.isArray()) {
+        return IdsOf(doc.array());
+    }
+    const QJsonObject object = doc.object();
+    const QJsonValue response = object.value(QLatin1String("response"));
+    if (response.isArray()) {
+        return IdsOf(response.toArray());
+    }
+    if (error) {
+        *error = ErrorTextOf(object);
+    }
+    return std::nullopt;
+}
+
+}  // namespace kamora

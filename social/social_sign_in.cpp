@@ -1,0 +1,113 @@
+// The sign-in, the launch parameters and the friends list against the state
+// record. Nothing here writes a password, key or cookie to the log.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <utility>
+
+#include "common/service_config.h"
+#include "social/sign_in.h"
+#include "store/activity_log.h"
+
+namespace kamora {
+namespace {
+
+bool IsVk(int portal) {
+    return portal == 0;
+}
+
+QString GameWebKey(int portal) {
+    return QStringLiteral("GameWeb") + QString::number(portal);
+}
+
+QString FriendsRequest(const StateRecord& state) {
+    if (IsVk(state.Portal)) {
+        return QStringLiteral("format=JSON&api_id=1979194&method=getAppFriends&v=2.0");
+    }
+    return QStringLiteral("format=JSON&api_id=552078&method=friends.getAppUsers&session_key=") +
+           state.SessionKey;
+}
+
+}  // namespace
+
+SocialSignIn::SocialSignIn(Network& network, const ServiceConfig& config, StateRecord& state)
+    : network_(network), config_(config), state_(state) {}
+
+QString SocialSignIn::SignInAndFetchAppPage(const QString& login, const QString& password) {
+    const int portal = state_.Portal;
+    if (IsVk(portal)) {
+        // The two forms alternate from one VKontakte sign-in to the next,
+        // whatever the outcome, so a retry after a failure tries the other.
+        if (!vkLoginVariant_) {
+            network_.HttpGet(ServiceConfig::HostBase(config_.VkHost));
+            network_.HttpPost(
+                ServiceConfig::HostBase(config_.VkLoginHost) + QStringLiteral("/?act=login"),
+                VkLoginServiceForm(ServiceConfig::HostName(config_.VkHost), login, password));
+        } else {
+            network_.HttpPost(
+                ServiceConfig::HostBase(config_.VkHost) + QStringLiteral("/login.php"),
+                VkClassicForm(login, password));
+        }
+        vkLoginVariant_ = !vkLoginVariant_;
+    } else {
+        const std::optional<QString> form = MoiMirForm(
+            ServiceConfig::HostBase(config_.MoiMirHost) + QLatin1Char('/'), login, password);
+        // Without a domain there is nothing to send; the empty page then fails
+        // the launch parameters like any other unsuccessful sign-in.
+        if (!form) {
+            return {};
+        }
+        network_.HttpPost(
+            ServiceConfig::HostBase(config_.MoiMirAuthHost) + QStringLiteral("/cgi-bin/auth"),
+            *form);
+    }
+    return network_.HttpGet(state_.GameConfig.Value(GameWebKey(portal)));
+}
+
+bool SocialSignIn::ParseLaunchParams(const QString& pageText, QString* message) {
+    const std::optional<LaunchParams> params = FindLaunchParams(pageText, state_.Portal);
+    if (!params) {
+        if (message) {
+            *message = network_.InternetAvailable() ? LaunchParamsMissingMessage(state_.Portal)
+                                                    : QStringLiteral("Нет доступа к интернету!");
+        }
+        return false;
+    }
+    state_.ViewerId = params->ViewerId;
+    state_.AuthKey = params->AuthKey;
+    if (!IsVk(state_.Portal)) {
+        state_.SessionKey = params->SessionKey;
+    }
+    if (message) {
+        message->clear();
+    }
+    return true;
+}
+
+void SocialSignIn::LoadFriends() {
+    const int portal = state_.Portal;
+    const QString body = SignSocialRequest(FriendsRequest(state_), state_.ViewerId,
+                                           config_.SocialSecret[IsVk(portal) ? 0 : 1]);
+    const QString answer =
+        network_.HttpPost(IsVk(portal) ? config_.VkApiUrl : config_.MoiMirApiUrl, body);
+    QString error;
+    std::optional<QStringList> ids = ParseFriendsAnswer(answer, &error);
+    if (ids) {
+        state_.FriendIds = std::move(*ids);
+        return;
+    }
+    // An unreadable answer must not turn into "friends" that the presents,
+    // votes and duels would then address.
+    state_.FriendIds.clear();
+    try {
+        network_.Log().WriteLog(
+            error.isEmpty() ? QStringLiteral("Не удалось получить список друзей.")
+                            : QStringLiteral("Не удалось получить список друзей: ") + error);
+    } catch (const LogWriteError&) {
+        // The line has reached the window's list already; an unwritable log
+        // file must not end the start sequence.
+    }
+}
+
+}  // namespace kamora

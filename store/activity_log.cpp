@@ -1,0 +1,142 @@
+#include "store/activity_log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <optional>
+
+#include "common/cp1251.h"
+#include "common/day_time.h"
+
+namespace kamora {
+
+namespace {
+
+const QByteArray kCrLf("\r\n");
+
+struct ByteOrderMark {
+    QByteArray bytes;
+    QStringConverter::Encoding encoding;
+};
+
+const ByteOrderMark kMarks[] = {
+    {QByteArray("\xEF\xBB\xBF"), QStringConverter::Utf8},
+    {QByteArray("\xFF\xFE"), QStringConverter::Utf16LE},
+    {QByteArray("\xFE\xFF"), QStringConverter::Utf16BE},
+};
+
+std::optional<ByteOrderMark> MarkAtStart(const QByteArray& head) {
+    for (const ByteOrderMark& mark : kMarks) {
+        if (head.startsWith(mark.bytes)) {
+            return mark;
+        }
+    }
+    return std::nullopt;
+}
+
+[[noreturn]] void Fail(const QString& what, const QFileDevice& file) {
+    throw LogWriteError((what + file.fileName() + QStringLiteral(": ") + file.errorString())
+                            .toStdString());
+}
+
+// Every CR LF, lone CR and lone LF becomes CR LF: the line breaks that a
+// line-by-line reading of the file would find, written back as they would be.
+QString WithCrLfBreaks(const QString& text) {
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
+    QString normal = text;
+    normal.replace(breaks, QStringLiteral("\r\n"));
+    return normal;
+}
+
+// The whole file as lines ending in CR LF, in windows-1251.
+QByteArray AsCp1251Lines(const QString& text) {
+    QString normal = WithCrLfBreaks(text);
+    if (!normal.isEmpty() && !normal.endsWith(QLatin1String("\r\n"))) {
+        normal += QLatin1String("\r\n");
+    }
+    return ToCp1251(normal);
+}
+
+void Rewrite(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        Fail(QStringLiteral("Cannot rewrite the log file "), file);
+    }
+}
+
+QByteArray ReadAll(QFile& file) {
+    file.seek(0);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        Fail(QStringLiteral("Cannot read the log file "), file);
+    }
+    return bytes;
+}
+
+// Brings an existing day's file into the form that appending relies on
+// (windows-1251, no byte-order mark, CR LF line ends) and returns what must
+// precede the new line so that the file reads as whole lines. Only the first
+// and last bytes are looked at, unless the file needs converting.
+QByteArray PrepareDayFile(const QString& path) {
+    QFile file(path);
+    if (!file.exists()) {
+        return {};
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        Fail(QStringLiteral("Cannot read the log file "), file);
+    }
+    const qint64 size = file.size();
+    const QByteArray head = file.read(3);
+    if (const std::optional<ByteOrderMark> mark = MarkAtStart(head)) {
+        QStringDecoder decoder(mark->encoding, QStringDecoder::Flag::Stateless);
+        const QString text = decoder.decode(ReadAll(file).mid(mark->bytes.size()));
+        Rewrite(path, AsCp1251Lines(text));
+        return {};
+    }
+    if (size == 0) {
+        return {};
+    }
+    file.seek(std::max<qint64>(0, size - 2));
+    const QByteArray tail = file.read(2);
+    if (tail.endsWith(kCrLf)) {
+        return {};
+    }
+    if (tail.endsWith('\n') || tail == "\n\r") {
+        // A bare LF from another writer: only a rewrite turns it into CR LF.
+        Rewrite(path, AsCp1251Lines(FromCp1251(ReadAll(file))));
+        return {};
+    }
+    if (tail.endsWith('\r')) {
+        return QByteArray("\n");
+    }
+    return kCrLf;
+}
+
+void Append(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) ||
+        file.write(bytes) != bytes.size() || !file.flush()) {
+        Fail(QStringLiteral("Cannot write the log file "), file);
+    }
+}
+
+}  // namespace
+
+ActivityLog::ActivityLog(Clock& clock, QString folder) : clock_(clock), folder_(std::move(folder)) {}
+
+void ActivityLog::WriteLog(const QString& text) {
+    // The day is fixed before either time is read: a call at midnight may put
+    // a time just after midnight into the previous day's file.
+    const QDate day = clock_.Now().date();
+    const QString path = folder_ + QStringLiteral("/log") + day.toString(QStringLiteral("yyyy-MM-dd")) +
+                         QStringLiteral(".txt");
+    QDir().mkpath(folder_);
+    const QByteArray lead = PrepareDayFile(path);
+    Q_EMIT LineAdded(TimeText(clock_.Now().time()) + QStringLiteral(": ") + text);
+    const QString fileLine = TimeText(clock_.Now().time()) + QStringLiteral(":\t") + text;
+    Append(path, lead + ToCp1251(WithCrLfBreaks(fileLine)) + kCrLf);
+}
+
+}  // namespace kamora

@@ -1,0 +1,264 @@
+#include "store/password_vault.h"
+
+#include <sodium.h>
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTimer>
+#include <memory>
+#include <optional>
+#include <qt6keychain/keychain.h>
+
+namespace kamora {
+
+namespace {
+
+// "enc1" is the first version of the stored form; the letter names the key
+// store that holds its key.
+const QString kKeyringPrefix = QStringLiteral("enc1k:");
+const QString kFilePrefix = QStringLiteral("enc1f:");
+
+const QString kKeychainService = QStringLiteral("kamora-bot");
+const QString kKeychainKey = QStringLiteral("options-key");
+const QString kKeyFileName = QStringLiteral("options.key");
+
+// A Secret Service that is missing or locked must not hang the program.
+constexpr int kKeyringTimeoutMs = 3000;
+
+constexpr int kKeyBytes = crypto_secretbox_KEYBYTES;
+
+// Runs a keychain job to its end in a local event loop. On time-out the job is
+// left to delete itself whenever it does finish, and nullptr is returned.
+template <typename JobType>
+std::unique_ptr<JobType> RunJob(JobType* job) {
+    QEventLoop loop;
+    bool finished = false;
+    QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    QTimer::singleShot(kKeyringTimeoutMs, &loop, &QEventLoop::quit);
+    job->setAutoDelete(false);
+    job->start();
+    if (!finished) {
+        loop.exec();
+    }
+    if (!finished) {
+        job->setAutoDelete(true);
+        return nullptr;
+    }
+    return std::unique_ptr<JobType>(job);
+}
+
+enum class Lookup { Found, Missing, Unreachable };
+
+Lookup ReadKeyringKey(QByteArray& key) {
+    auto* job = new QKeychain::ReadPasswordJob(kKeychainService);
+    job->setInsecureFallback(false);
+    job->setKey(kKeychainKey);
+    const auto done = RunJob(job);
+    if (!done) {
+        return Lookup::Unreachable;
+    }
+    if (done->error() == QKeychain::EntryNotFound) {
+        return Lookup::Missing;
+    }
+    const QByteArray data = done->binaryData();
+    if (done->error() != QKeychain::NoError || data.size() != kKeyBytes) {
+        return Lookup::Unreachable;
+    }
+    key = data;
+    return Lookup::Found;
+}
+
+bool WriteKeyringKey(const QByteArray& key) {
+    auto* job = new QKeychain::WritePasswordJob(kKeychainService);
+    job->setInsecureFallback(false);
+    job->setKey(kKeychainKey);
+    job->setBinaryData(key);
+    const auto done = RunJob(job);
+    return done && done->error() == QKeychain::NoError;
+}
+
+QByteArray NewKey() {
+    QByteArray key(kKeyBytes, '\0');
+    randombytes_buf(key.data(), static_cast<size_t>(key.size()));
+    return key;
+}
+
+std::optional<QByteArray> ReadKeyFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QByteArray key = file.read(kKeyBytes + 1);
+    if (key.size() != kKeyBytes) {
+        return std::nullopt;
+    }
+    return key;
+}
+
+// Created with mode 0600 from the start, so the key is never readable by
+// others, not even for a moment.
+std::optional<QByteArray> CreateKeyFile(const QString& path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
+        return std::nullopt;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        // Another instance may have made it in the meantime.
+        return ReadKeyFile(path);
+    }
+    const QByteArray key = NewKey();
+    if (file.write(key) != key.size() || !file.flush()) {
+        file.close();
+        file.remove();
+        return std::nullopt;
+    }
+    return key;
+}
+
+QString Seal(const QString& prefix, const QByteArray& key, const QString& password) {
+    QByteArray plain = password.toUtf8();
+    QByteArray sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), '\0');
+    auto* nonce = reinterpret_cast<unsigned char*>(sealed.data());
+    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char*>(plain.constData()),
+                          static_cast<unsigned long long>(plain.size()), nonce,
+                          reinterpret_cast<const unsigned char*>(key.constData()));
+    sodium_memzero(plain.data(), static_cast<size_t>(plain.size()));
+    return prefix + QString::fromLatin1(sealed.toBase64());
+}
+
+std::optional<QString> Open(const QString& body, const QByteArray& key) {
+    const auto decoded =
+        QByteArray::fromBase64Encoding(body.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const QByteArray& sealed = decoded.decoded;
+    if (!decoded || sealed.size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {
+        return std::nullopt;
+    }
+    const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.constData());
+    const auto cipherSize = sealed.size() - crypto_secretbox_NONCEBYTES;
+    QByteArray plain(cipherSize - crypto_secretbox_MACBYTES, '\0');
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
+                                   nonce + crypto_secretbox_NONCEBYTES,
+                                   static_cast<unsigned long long>(cipherSize), nonce,
+                                   reinterpret_cast<const unsigned char*>(key.constData())) != 0) {
+        return std::nullopt;
+    }
+    const QString password = QString::fromUtf8(plain);
+    sodium_memzero(plain.data(), static_cast<size_t>(plain.size()));
+    return password;
+}
+
+}  // namespace
+
+struct PasswordVault::Impl {
+    KeyStore store;
+    QString keyFilePath;
+    // Each store is asked once per vault; a keyring that failed is not asked
+    // again, so a missing Secret Service costs one time-out at most.
+    std::optional<QByteArray> keyringKey;
+    bool keyringFailed = false;
+    std::optional<QByteArray> fileKey;
+
+    ~Impl() {
+        for (std::optional<QByteArray>* key : {&keyringKey, &fileKey}) {
+            if (*key) {
+                sodium_memzero((*key)->data(), static_cast<size_t>((*key)->size()));
+            }
+        }
+    }
+
+    std::optional<QByteArray> KeyringKey(bool create) {
+        if (keyringKey || keyringFailed) {
+            return keyringKey;
+        }
+        QByteArray key;
+        switch (ReadKeyringKey(key)) {
+            case Lookup::Found:
+                keyringKey = key;
+                break;
+            case Lookup::Missing:
+                if (create) {
+                    key = NewKey();
+                    if (WriteKeyringKey(key)) {
+                        keyringKey = key;
+                    } else {
+                        keyringFailed = true;
+                    }
+                }
+                break;
+            case Lookup::Unreachable:
+                keyringFailed = true;
+                break;
+        }
+        return keyringKey;
+    }
+
+    std::optional<QByteArray> FileKey(bool create) {
+        if (!fileKey) {
+            fileKey = ReadKeyFile(keyFilePath);
+        }
+        if (!fileKey && create) {
+            fileKey = CreateKeyFile(keyFilePath);
+        }
+        return fileKey;
+    }
+};
+
+PasswordVault::PasswordVault(KeyStore store, QString keyFileFolder) : impl_(new Impl) {
+    if (sodium_init() < 0) {
+        throw VaultError("The cryptographic library cannot be initialised");
+    }
+    if (keyFileFolder.isEmpty()) {
+        keyFileFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    }
+    impl_->store = store;
+    impl_->keyFilePath = QDir(keyFileFolder).filePath(kKeyFileName);
+}
+
+PasswordVault::~PasswordVault() = default;
+
+QString PasswordVault::KeyFilePath() const { return impl_->keyFilePath; }
+
+bool PasswordVault::LooksProtected(const QString& stored) {
+    return stored.startsWith(kKeyringPrefix) || stored.startsWith(kFilePrefix);
+}
+
+QString PasswordVault::Protect(const QString& password) {
+    if (password.isEmpty()) {
+        return {};
+    }
+    if (impl_->store != KeyStore::File) {
+        if (const auto key = impl_->KeyringKey(true)) {
+            return Seal(kKeyringPrefix, *key, password);
+        }
+    }
+    if (impl_->store != KeyStore::Keyring) {
+        if (const auto key = impl_->FileKey(true)) {
+            return Seal(kFilePrefix, *key, password);
+        }
+    }
+    throw VaultError("No key store is available to protect the saved password");
+}
+
+QString PasswordVault::Unprotect(const QString& stored) {
+    if (stored.isEmpty() || !LooksProtected(stored)) {
+        return stored;
+    }
+    const bool inKeyring = stored.startsWith(kKeyringPrefix);
+    const std::optional<QByteArray> key = inKeyring ? impl_->KeyringKey(false) : impl_->FileKey(false);
+    if (!key) {
+        return {};
+    }
+    return Open(stored.mid(kKeyringPrefix.size()), *key).value_or(QString());
+}
+
+}  // namespace kamora

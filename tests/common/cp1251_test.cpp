@@ -1,0 +1,39 @@
+#include "common/cp1251.h"
+
+#include <gtest/gtest.h>
+
+namespace kamora {
+namespace {
+
+TEST(Cp1251, EncodesCyrillicAndPunctuation) {
+    EXPECT_EQ(ToCp1251(QStringLiteral("Привет, Ёё №1 €")),
+              QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2, \xA8\xB8 \xB9" "1 \x88"));
+    EXPECT_EQ(FromCp1251(QByteArray("\xD5\xEE\xE4\xEA\xE8")), QStringLiteral("Ходки"));
+}
+
+TEST(Cp1251, CharactersOutsideTheCodePageBecomeQuestionMarks) {
+    EXPECT_EQ(ToCp1251(QStringLiteral("a中b")), QByteArray("a?b"));
+    // One character outside the basic plane is one '?'.
+    EXPECT_EQ(ToCp1251(QString::fromUtf8("x\xF0\x9F\x98\x80y")), QByteArray("x?y"));
+    // A real SUB character is kept, not confused with ICU's substitute.
+    EXPECT_EQ(ToCp1251(QString(QChar(0x1A))), QByteArray("\x1A"));
+}
+
+TEST(Cp1251, EveryByteRoundTrips) {
+    QByteArray all;
+    for (int b = 0; b < 256; ++b) {
+        all.append(static_cast<char>(b));
+    }
+    const QString text = FromCp1251(all);
+    ASSERT_EQ(text.size(), 256);
+    EXPECT_EQ(text[0x98], QChar(0x0098));
+    EXPECT_EQ(ToCp1251(text), all);
+}
+
+TEST(Cp1251, Utf8AnswerSurvivesOneCharPerByteDecoding) {
+    const QByteArray utf8 = QStringLiteral("Город «Зона» — ходка").toUtf8();
+    EXPECT_EQ(QString::fromUtf8(ToCp1251(FromCp1251(utf8))), QStringLiteral("Город «Зона» — ходка"));
+}
+
+}  // namespace
+}  // namespace kamora

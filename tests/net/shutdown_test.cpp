@@ -1,0 +1,96 @@
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTimer>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+#include "common/shutdown.h"
+#include "net_fixture.h"
+
+namespace kamora::test {
+namespace {
+
+// The parent tests re-run this program with the variable naming one child
+// scenario; the child scenarios skip in an ordinary run.
+constexpr char kChildVariable[] = "KAMORA_NET_SHUTDOWN_CHILD";
+
+void Say(const char* text) {
+    std::printf("%s\n", text);
+    std::fflush(stdout);
+}
+
+struct ChildRun {
+    int exitCode = -1;
+    bool crashed = true;
+    QString output;
+};
+
+ChildRun RunChild(const QString& scenario) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kChildVariable), scenario);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=ShutdownChild.") + scenario});
+    ChildRun run;
+    if (!child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished();
+        return run;
+    }
+    run.crashed = child.exitStatus() != QProcess::NormalExit;
+    run.exitCode = child.exitCode();
+    run.output = QString::fromLocal8Bit(child.readAll());
+    return run;
+}
+
+class ShutdownChild : public NetworkTest {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariable(kChildVariable) !=
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+            GTEST_SKIP() << "runs only as a child of the ShutdownTest cases";
+        }
+        NetworkTest::SetUp();
+    }
+};
+
+TEST_F(ShutdownChild, DuringPumpWait) {
+    // The window closes 300 ms (virtual) into a 1 s wait.
+    auto closeTimer = clock_.MakeTimer();
+    closeTimer->SetInterval(300);
+    QObject::connect(closeTimer.get(), &Timer::Tick, [] { Shutdown::Instance().Request(); });
+    closeTimer->SetEnabled(true);
+    Say("waiting");
+    network_->PumpWait(1000);
+    Say("returned from the wait");
+}
+
+TEST_F(ShutdownChild, DuringARequest) {
+    Fault(sim::Service::Publisher, sim::FaultKind::Hang, 1, 20000);
+    QTimer::singleShot(200, [] { Shutdown::Instance().Request(); });
+    Say("requesting");
+    network_->HttpGet(Base(sim::Service::Publisher) + "/kamora/curver.php");
+    Say("returned from the request");
+}
+
+TEST(ShutdownTest, ClosingDuringPumpWaitEndsTheProcessWithExitCodeZero) {
+    const ChildRun run = RunChild(QStringLiteral("DuringPumpWait"));
+    EXPECT_FALSE(run.crashed) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("waiting"))) << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains(QStringLiteral("returned"))) << run.output.toStdString();
+}
+
+TEST(ShutdownTest, ClosingDuringABlockedRequestEndsTheProcessWithExitCodeZero) {
+    const ChildRun run = RunChild(QStringLiteral("DuringARequest"));
+    EXPECT_FALSE(run.crashed) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("requesting"))) << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains(QStringLiteral("returned"))) << run.output.toStdString();
+}
+
+}  // namespace
+}  // namespace kamora::test
