@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFontDatabase>
-#include <QStringList>
 
 namespace kamora {
 
@@ -32,13 +31,9 @@ bool TahomaRegistered() {
 }  // namespace
 
 QFont WindowFont() {
-    QFont font;
-    QStringList families;
-    if (TahomaRegistered()) {
-        families << QStringLiteral("Tahoma");
-    }
-    families << QStringLiteral("DejaVu Sans") << QStringLiteral("Liberation Sans");
-    font.setFamilies(families);
+    // One family, not a list: style sheets resolve fonts by family and lose
+    // the rest of a families() list.
+    QFont font(TahomaRegistered() ? QStringLiteral("Tahoma") : QStringLiteral("DejaVu Sans"));
     font.setPointSize(8);
     return font;
 }

@@ -17,6 +17,7 @@
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -401,6 +402,7 @@ void TForm1::TrayIcon1Click() {
         if (isVisible() && !isMinimized()) {
             setWindowState(windowState() | Qt::WindowMinimized);
         } else {
+            hideToTrayPending_ = false;
             setWindowState(windowState() & ~Qt::WindowMinimized);
             BringToFront();
         }
@@ -416,7 +418,7 @@ void TForm1::FormResize() {
             // Without a tray there is no icon to bring a hidden window back:
             // then it stays minimised on the task bar.
             if (QSystemTrayIcon::isSystemTrayAvailable()) {
-                hide();
+                HideToTrayLater();
             }
         } else {
             show();
@@ -426,9 +428,24 @@ void TForm1::FormResize() {
     }
 }
 
+void TForm1::HideToTrayLater() {
+    // showMinimized() makes the window visible again right after the state
+    // change has been handled, so the hide has to come after it.
+    hideToTrayPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (hideToTrayPending_) {
+            hideToTrayPending_ = false;
+            hide();
+        }
+    });
+}
+
 void TForm1::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) {
+    // While the window is hidden in the tray only the tray icon brings it
+    // back; a platform's report of the normal state (an X display without a
+    // window manager sends one) must not.
+    if (event->type() == QEvent::WindowStateChange && (isMinimized() || isVisible())) {
         FormResize();
     }
 }
@@ -545,6 +562,7 @@ void TForm1::AddLogLine(const QString& listLine) {
 }
 
 void TForm1::RestoreFromTray() {
+    hideToTrayPending_ = false;
     if (isMinimized() || !isVisible()) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
         FormResize();

@@ -98,11 +98,13 @@ private:
     void Guarded(const std::function<void()>& handler);
     void AddLogLine(const QString& listLine);
     void RestoreFromTray();
+    void HideToTrayLater();
     void BringToFront();
     void UpdateStatus();
 
     Bot& bot_;
     QString lastLogLine_;
+    bool hideToTrayPending_ = false;
 
     QTabWidget* sPageControl1 = nullptr;
     QWidget* sTabSheet1 = nullptr;

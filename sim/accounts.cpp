@@ -35,7 +35,8 @@ void CompleteAccount(Account& account, const Secrets& secrets, int serial) {
         account.viewerId = std::to_string(100000 + serial);
     }
     if (account.authKey.empty()) {
-        account.authKey = Md5Hex(std::string(kAppId[portal]) + "_" + account.viewerId + "_" + secret);
+        account.authKey =
+            Md5Hex(std::string(kAppId[portal]) + "_" + account.viewerId + "_" + secret);
     }
     if (portal == 1 && account.sessionKey.empty()) {
         account.sessionKey = Md5Hex("session_" + account.viewerId + "_" + secret);

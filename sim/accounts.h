@@ -19,7 +19,7 @@ std::vector<Account> DefaultAccounts(const Secrets& secrets);
 void CompleteAccount(Account& account, const Secrets& secrets, int serial);
 
 class AccountBook {
-public:
+  public:
     AccountBook(std::vector<Account> accounts, const Secrets& secrets);
 
     const std::vector<Account>& All() const { return accounts_; }
@@ -36,7 +36,7 @@ public:
     // The account of a session cookie value, or null; only sessions of `portal`.
     const Account* SessionAccount(int portal, const std::string& cookieValue) const;
 
-private:
+  private:
     std::vector<Account> accounts_;
     mutable std::mutex mutex_;
     std::map<std::string, std::size_t> sessions_;

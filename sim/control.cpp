@@ -123,8 +123,8 @@ std::optional<FaultKind> FaultKindFromName(const std::string& name) {
 }
 
 std::string RequestJson(const RecordedRequest& r) {
-    return "{\"time\":" + std::to_string(r.realMs) + ",\"service\":" +
-           Quoted(ServiceName(r.service)) + ",\"verb\":" + Quoted(r.verb) +
+    return "{\"time\":" + std::to_string(r.realMs) +
+           ",\"service\":" + Quoted(ServiceName(r.service)) + ",\"verb\":" + Quoted(r.verb) +
            ",\"path\":" + Quoted(r.path) + ",\"query\":" + Quoted(r.query) +
            ",\"status\":" + std::to_string(r.status) + ",\"headers\":" + PairsJson(r.headers) +
            ",\"fields\":" + PairsJson(r.fields) + ",\"body\":" + Quoted(r.body) + "}";

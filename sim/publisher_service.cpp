@@ -39,7 +39,8 @@ Reply HandlePublisher(ServiceContext& context, const RecordedRequest& request) {
         return Reply{200, "text/plain; charset=utf-8", context.CurrentVersion(), {}};
     }
     if (request.path == "/download.php" && request.query == "game=kamora") {
-        return Reply{200, "text/html; charset=utf-8",
+        return Reply{200,
+                     "text/html; charset=utf-8",
                      "<html><head><title>Kamora@" + context.options.brand +
                          "</title></head><body><a href=\"/files/kamora-bot-" +
                          context.CurrentVersion() + ".zip\">Download</a></body></html>",

@@ -25,8 +25,8 @@ namespace kamora::sim {
 namespace {
 
 constexpr std::array<const char*, kServiceCount> kServiceNames = {
-    "Game0",      "Game1",      "Publisher", "Probe",      "VkSite",
-    "VkLogin",    "VkApi",      "MoiMirSite", "MoiMirAuth", "MoiMirApi"};
+    "Game0",   "Game1", "Publisher",  "Probe",      "VkSite",
+    "VkLogin", "VkApi", "MoiMirSite", "MoiMirAuth", "MoiMirApi"};
 
 // Pseudo-headers the HTTP library adds to every request.
 bool IsLibraryHeader(const std::string& name) {
@@ -63,6 +63,19 @@ void WriteReply(httplib::Response& res, const Reply& reply, std::size_t declared
             }
             return sink.write(body->data() + offset, std::min(length, body->size() - offset));
         });
+}
+
+// Ends a request without a complete reply. Closed before the status line, Qt
+// would re-send the request by itself (once, for GET always and for POST on a
+// used channel), so one fault would not reach the program as one failure: the
+// reply is cut after headers that promise a body. HEAD has no body to
+// promise, so there the connection is cut outright.
+void CutReply(const httplib::Request& req, httplib::Response& res) {
+    if (req.method == "HEAD") {
+        DropConnection(req.local_port, req.remote_port);
+    } else {
+        WriteReply(res, Reply{200, "text/html", std::string(), {}}, 1024);
+    }
 }
 
 std::string GarbageBytes() {
@@ -263,23 +276,24 @@ int SimServer::Impl::Respond(Service service, const RecordedRequest& record,
     }
     switch (fault->kind) {
         case FaultKind::ErrorStatus: {
-            const Reply reply{fault->status, "text/html",
-                              "<html><body><h1>" + std::to_string(fault->status) +
-                                  "</h1></body></html>",
-                              {}};
+            const Reply reply{
+                fault->status,
+                "text/html",
+                "<html><body><h1>" + std::to_string(fault->status) + "</h1></body></html>",
+                {}};
             WriteReply(res, reply, reply.body.size());
             return reply.status;
         }
         case FaultKind::Drop:
-            DropConnection(req.local_port, req.remote_port);
+            CutReply(req, res);
             return 0;
         case FaultKind::Hang:
             WaitUnlessStopping(fault->delayMs > 0 ? fault->delayMs : 120000);
-            DropConnection(req.local_port, req.remote_port);
+            CutReply(req, res);
             return 0;
         case FaultKind::Delay:
             if (!WaitUnlessStopping(fault->delayMs)) {
-                DropConnection(req.local_port, req.remote_port);
+                CutReply(req, res);
                 return 0;
             }
             break;
@@ -350,6 +364,8 @@ void SimServer::Start() {
         // dropped-connection faults; and idle kept-alive connections would
         // hold the server's worker threads.
         server->set_keep_alive_max_count(1);
+        // Requests are short; only Delay and Hang faults hold a worker.
+        server->new_task_queue = [] { return new httplib::ThreadPool(4); };
         auto handler = [this, service](const httplib::Request& req, httplib::Response& res) {
             impl_->Serve(*this, service, req, res);
         };
@@ -357,7 +373,8 @@ void SimServer::Start() {
         server->Post(".*", handler);
         const int port = server->bind_to_any_port("127.0.0.1");
         if (port <= 0) {
-            throw std::runtime_error(std::string("kamora-sim: cannot bind ") + ServiceName(service));
+            throw std::runtime_error(std::string("kamora-sim: cannot bind ") +
+                                     ServiceName(service));
         }
         impl_->ports[i] = port;
         impl_->threads[i] = std::thread([s = server.get()] { s->listen_after_bind(); });

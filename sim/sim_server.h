@@ -39,21 +39,21 @@ inline constexpr int kServiceCount = 10;
 struct RecordedRequest {
     std::int64_t realMs = 0;  // steady-clock ms since the sim started
     Service service{};
-    std::string verb;         // "GET", "POST", "HEAD"
-    std::string path;         // without the query
-    std::string query;        // raw, without '?'
+    std::string verb;   // "GET", "POST", "HEAD"
+    std::string path;   // without the query
+    std::string query;  // raw, without '?'
     // As received, minus the library's own pseudo-headers. The HTTP library
     // hands them over ordered by name (case-insensitively), not in wire order;
     // repeated headers keep their wire order.
     std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;         // raw bytes
+    std::string body;  // raw bytes
     // Form fields in body order, percent-decoded (bytes as sent).
     std::vector<std::pair<std::string, std::string>> fields;
-    int status = 0;           // status the sim answered (0 for a dropped connection)
+    int status = 0;  // status the sim answered (0 for a dropped connection)
 
     std::string Header(const std::string& name) const;  // case-insensitive, first
     std::string Field(const std::string& name) const;   // first, exact name
-    std::string GameMethod() const;                      // the "method" field
+    std::string GameMethod() const;                     // the "method" field
 };
 
 struct Account {
@@ -74,16 +74,17 @@ struct Secrets {
 };
 
 enum class FaultKind {
-    ErrorStatus,   // answer `status` (default 500)
-    Drop,          // close the connection without a complete response
-    Delay,         // answer normally after delayMs
-    Hang,          // never answer; the connection is closed at Stop or after
-                   // delayMs (two minutes when 0)
-    Garbage,       // a 200 with a body of random bytes
-    Truncated,     // a 200 whose Content-Length promises more than is sent
-    Gzip,          // answer normally, body gzip-compressed
-    Deflate,       // zlib-wrapped deflate
-    RawDeflate,    // raw deflate stream (Content-Encoding: deflate)
+    ErrorStatus,  // answer `status` (default 500)
+    Drop,         // close the connection without a complete response: after
+                  // headers that promise a body (a HEAD: before anything)
+    Delay,        // answer normally after delayMs
+    Hang,         // no answer; at Stop or after delayMs (two minutes when 0)
+                  // the reply is cut as for Drop
+    Garbage,      // a 200 with a body of random bytes
+    Truncated,    // a 200 whose Content-Length promises more than is sent
+    Gzip,         // answer normally, body gzip-compressed
+    Deflate,      // zlib-wrapped deflate
+    RawDeflate,   // raw deflate stream (Content-Encoding: deflate)
 };
 
 struct Fault {
@@ -92,7 +93,7 @@ struct Fault {
     // ("getInfo") or the request path ("/kamora/curver.php").
     std::string match;
     FaultKind kind = FaultKind::ErrorStatus;
-    int count = 1;       // how many matching requests it affects; -1 for all
+    int count = 1;  // how many matching requests it affects; -1 for all
     int status = 500;
     int delayMs = 0;
 };
@@ -110,7 +111,7 @@ struct SimOptions {
 };
 
 class SimServer {
-public:
+  public:
     explicit SimServer(SimOptions options = {});
     ~SimServer();
     SimServer(const SimServer&) = delete;
@@ -143,7 +144,7 @@ public:
     void SetNotice(const std::string& notice);
     void SetCurrentVersion(const std::string& version);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -42,9 +42,8 @@ const Account* Session(ServiceContext& context, int portal, const RecordedReques
 }
 
 bool IsNumber(const std::string& text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) {
-        return std::isdigit(c) != 0;
-    });
+    return !text.empty() && std::all_of(text.begin(), text.end(),
+                                        [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
 Reply Json(std::string body) {
@@ -60,18 +59,19 @@ std::string FriendsArray(const std::vector<std::string>& friends, bool numbersBa
     std::string out = "[";
     for (std::size_t i = 0; i < friends.size(); ++i) {
         out += i == 0 ? "" : ",";
-        out += numbersBare && IsNumber(friends[i]) ? friends[i]
-                                                   : "\"" + JsonEscape(friends[i]) + "\"";
+        out +=
+            numbersBare && IsNumber(friends[i]) ? friends[i] : "\"" + JsonEscape(friends[i]) + "\"";
     }
     return out + "]";
 }
 
 Reply VkSignIn(ServiceContext& context, const RecordedRequest& request) {
-    const Account* account = context.accounts.FindByLogin(0, request.Field("email"),
-                                                          request.Field("pass"));
+    const Account* account =
+        context.accounts.FindByLogin(0, request.Field("email"), request.Field("pass"));
     if (account == nullptr) {
-        return VkPage("Вход", "<div class=\"error\">Неверный логин или пароль.</div>"
-                              "<script>parent.onLoginFailed(4)</script>");
+        return VkPage("Вход",
+                      "<div class=\"error\">Неверный логин или пароль.</div>"
+                      "<script>parent.onLoginFailed(4)</script>");
     }
     Reply reply = VkPage("Вход", "<script>parent.onLoginDone('/')</script>");
     SetSessionCookie(reply, kVkCookie, context.accounts.OpenSession(*account));
@@ -81,9 +81,9 @@ Reply VkSignIn(ServiceContext& context, const RecordedRequest& request) {
 std::string VkAppParams(const Account& account, const Secrets& secrets) {
     const std::string viewer =
         IsNumber(account.viewerId) ? account.viewerId : "\"" + account.viewerId + "\"";
-    return "var params = {\"api_id\":1979194,\"viewer_id\":" +
-           viewer + ",\"viewer_type\":0,\"auth_key\":\"" + account.authKey +
-           "\",\"secret\":\"" + Md5Hex(account.authKey + secrets.socialSecret0).substr(0, 10) +
+    return "var params = {\"api_id\":1979194,\"viewer_id\":" + viewer +
+           ",\"viewer_type\":0,\"auth_key\":\"" + account.authKey + "\",\"secret\":\"" +
+           Md5Hex(account.authKey + secrets.socialSecret0).substr(0, 10) +
            "\",\"is_app_user\":1,\"language\":0};";
 }
 
@@ -98,12 +98,13 @@ Reply HandleVkSite(ServiceContext& context, const RecordedRequest& request) {
     if (request.verb != "POST" && request.path == "/app1979194") {
         const Account* account = Session(context, 0, request);
         if (account == nullptr) {
-            return VkPage("Камора", "<div class=\"login_box\">Чтобы просматривать эту "
-                                    "страницу, нужно зайти на сайт.</div>");
+            return VkPage("Камора",
+                          "<div class=\"login_box\">Чтобы просматривать эту "
+                          "страницу, нужно зайти на сайт.</div>");
         }
-        return VkPage("Камора", "<div id=\"app_container\"></div>\n<script type=\"text/javascript\">\n" +
-                                    VkAppParams(*account, context.options.secrets) +
-                                    "\n</script>");
+        return VkPage("Камора",
+                      "<div id=\"app_container\"></div>\n<script type=\"text/javascript\">\n" +
+                          VkAppParams(*account, context.options.secrets) + "\n</script>");
     }
     if (request.verb == "POST" && request.path == "/login.php") {
         return VkSignIn(context, request);
@@ -127,8 +128,8 @@ Reply HandleVkApi(ServiceContext& context, const RecordedRequest& request) {
     const Account* caller = nullptr;
     for (const Account& a : context.accounts.All()) {
         if (a.portal == 0 && !sig.empty() &&
-            Md5Hex(SocialSignatureBase(a.viewerId, request.fields, context.options.secrets,
-                                       0)) == sig) {
+            Md5Hex(SocialSignatureBase(a.viewerId, request.fields, context.options.secrets, 0)) ==
+                sig) {
             caller = &a;
             break;
         }

@@ -1,5 +1,6 @@
 #include "sim/wire.h"
 
+#include <zlib.h>
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QString>
@@ -7,7 +8,6 @@
 #include <cctype>
 #include <cstdio>
 #include <random>
-#include <zlib.h>
 
 namespace kamora::sim {
 
@@ -72,7 +72,8 @@ std::string FormDecode(const std::string& text) {
         const char c = text[i];
         if (c == '+') {
             out += ' ';
-        } else if (c == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
+        } else if (c == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
+                   HexDigit(text[i + 2]) >= 0) {
             out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
             i += 2;
         } else {
@@ -165,8 +166,8 @@ std::string RandomHex(std::size_t digits) {
 }
 
 std::string Utf8ToCp1251(const std::string& utf8) {
-    const std::u32string text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()))
-                                    .toStdU32String();
+    const std::u32string text =
+        QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toStdU32String();
     std::string out;
     out.reserve(text.size());
     for (char32_t cp : text) {
@@ -237,11 +238,11 @@ std::vector<std::string> SortedLines(const Fields& fields, const std::string& sk
         }
     }
     std::stable_sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
-        return std::lexicographical_compare(
-            a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-                return std::tolower(static_cast<unsigned char>(x)) <
-                       std::tolower(static_cast<unsigned char>(y));
-            });
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                            [](char x, char y) {
+                                                return std::tolower(static_cast<unsigned char>(x)) <
+                                                       std::tolower(static_cast<unsigned char>(y));
+                                            });
     });
     return lines;
 }

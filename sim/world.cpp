@@ -106,10 +106,7 @@ World::~World() = default;
 
 std::vector<City> World::DefaultCities() {
     return {
-        City{1,
-             "Бутырка",
-             false,
-             {{1, 2, 10, 10}, {2, 2, 5, 3}, {3, 3, 8, 0}}},
+        City{1, "Бутырка", false, {{1, 2, 10, 10}, {2, 2, 5, 3}, {3, 3, 8, 0}}},
         City{2, "Матросская Тишина", true, {}},
         City{3, "Кресты", false, {{4, 1, 6, 0}, {5, 4, 12, 2}}},
     };
@@ -229,8 +226,7 @@ std::string World::OnGetCities(Player& p) {
     std::string out = "<cities>";
     for (const City& c : p.cities) {
         out += "<city>" + Tag("id", c.id) + Tag("name", XmlText(c.name));
-        out += c.noMasteryData ? "<!-- no data in 'mastery' -->"
-                               : Tag("mastery", Tag("level", 1));
+        out += c.noMasteryData ? "<!-- no data in 'mastery' -->" : Tag("mastery", Tag("level", 1));
         out += "</city>";
     }
     return out + "</cities>";
@@ -243,10 +239,9 @@ std::string World::OnGetCityInfo(Player& p, const Fields& fields) {
     if (city == p.cities.end()) {
         return Tag("error", "unknown city");
     }
-    const bool allDone =
-        !city->missions.empty() &&
-        std::all_of(city->missions.begin(), city->missions.end(),
-                    [](const Mission& m) { return m.completeTick >= m.allTick; });
+    const bool allDone = !city->missions.empty() &&
+                         std::all_of(city->missions.begin(), city->missions.end(),
+                                     [](const Mission& m) { return m.completeTick >= m.allTick; });
     if (allDone && options_.renewMissions) {
         for (Mission& m : city->missions) {
             m.completeTick = 0;
@@ -435,8 +430,7 @@ std::vector<City> World::Cities(const std::string& viewerId) {
     return PlayerLocked(viewerId).cities;
 }
 
-std::optional<Mission> World::FindMission(const std::string& viewerId, int cityId,
-                                          int missionId) {
+std::optional<Mission> World::FindMission(const std::string& viewerId, int cityId, int missionId) {
     std::lock_guard lock(mutex_);
     for (const City& c : PlayerLocked(viewerId).cities) {
         for (const Mission& m : c.missions) {
@@ -455,7 +449,8 @@ int World::IdeasCount(const std::string& viewerId) {
 
 int World::TimeToProfit(const std::string& viewerId) {
     std::lock_guard lock(mutex_);
-    const std::int64_t leftMs = std::max<std::int64_t>(0, PlayerLocked(viewerId).profitDueMs - Now());
+    const std::int64_t leftMs =
+        std::max<std::int64_t>(0, PlayerLocked(viewerId).profitDueMs - Now());
     return static_cast<int>((leftMs + 999) / 1000);
 }
 

@@ -28,8 +28,8 @@ struct Mission {
 
 struct City {
     int id = 0;
-    std::string name;             // UTF-8
-    bool noMasteryData = false;   // answered with "<!-- no data in 'mastery' -->"
+    std::string name;            // UTF-8
+    bool noMasteryData = false;  // answered with "<!-- no data in 'mastery' -->"
     std::vector<Mission> missions;
 };
 
@@ -48,11 +48,11 @@ struct GameCall {
 struct WorldOptions {
     int energyRegenSeconds = 300;  // 0 or less: no regeneration
     int startEnergy = 20;
-    int maxEnergy = 30;            // regeneration stops here
-    int ideaSeconds = 600;         // one idea per this many seconds; 0: none
+    int maxEnergy = 30;     // regeneration stops here
+    int ideaSeconds = 600;  // one idea per this many seconds; 0: none
     int startIdeas = 5;
     int maxIdeas = 50;
-    int startTimeToProfit = 0;     // seconds until the first building rewards
+    int startTimeToProfit = 0;  // seconds until the first building rewards
     int profitPeriodSeconds = 3600;
     int startReceivedPresents = 3;
     // When every mission of a city is complete, getCityInfo starts them over
@@ -61,7 +61,7 @@ struct WorldOptions {
 };
 
 class World {
-public:
+  public:
     explicit World(WorldOptions options = {});
     ~World();
     World(const World&) = delete;
@@ -113,7 +113,7 @@ public:
 
     static std::vector<City> DefaultCities();
 
-private:
+  private:
     struct Player;
     Player& PlayerLocked(const std::string& viewerId);
     std::int64_t Now() const;

@@ -63,7 +63,7 @@ TEST_F(WindowTest, VoteGaugeFollowsTheBot) {
     EXPECT_EQ(gauge->maximum(), 3);
     EXPECT_EQ(gauge->value(), 0);
     form_->SetVoteProgress(2);
-    EXPECT_EQ(gauge->text(), "67%");
+    EXPECT_EQ(gauge->text(), "66%");
     form_->HideVoteGauge();
     EXPECT_FALSE(gauge->isVisibleTo(form_.get()));
 

@@ -1,6 +1,7 @@
 // How the program ends: closing the window ends the message loop, and a
 // handler that is waiting inside a network request at that moment ends the
 // process at once with exit code 0.
+#include <QCoreApplication>
 #include <QDir>
 #include <QPushButton>
 #include <QTcpServer>
@@ -9,6 +10,7 @@
 #include <cstdio>
 
 #include "child_process.h"
+#include "common/shutdown.h"
 #include "window_fixture.h"
 
 namespace kamora::test {

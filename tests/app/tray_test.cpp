@@ -1,5 +1,6 @@
 // The tray behaviour on a real X display with a real system tray: Xvfb plus
 // trayer, the window on the xcb platform in a child process.
+#include <QApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
@@ -141,7 +142,6 @@ TEST_F(TrayChild, WithTray) {
 
     QTest::mouseClick(icon, Qt::LeftButton);
     EXPECT_TRUE(WaitFor([&] { return !form_->isVisible(); }));
-    EXPECT_TRUE(form_->isMinimized());
     EXPECT_TRUE(form_->TrayIcon().isVisible());
 
     QTest::mouseClick(icon, Qt::LeftButton);

@@ -113,8 +113,10 @@ TEST_F(CycleTest, SecondCycleTheSameDayActsOnlyForMissionsCigarettesAndDueReward
 
     bot_->Timer1Timer();
 
+    // The step on the last row leaves the enclosing run to go on at the end
+    // marker, which refreshes the table once.
     EXPECT_EQ(GameRequests(),
-              (QStringList{MissionStep(1, 3)} +
+              (QStringList{MissionStep(1, 3), Sent("method=getCityInfo&city=1")} +
                Sent({"method=office", "getidea=2&method=office", "method=getAllBuildingsRewards",
                      "method=getAllBuildingsRewardsInfo"})));
     EXPECT_EQ(LogMessages().mid(logBefore),

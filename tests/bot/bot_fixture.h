@@ -10,15 +10,24 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <memory>
+#include <ostream>
 
 #include "bot/bot.h"
 #include "common/clock.h"
 #include "recording_front_end.h"
 #include "support/sim_fixture.h"
 
+// Readable failure output for texts and lists of texts.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace kamora::testing {
 
 class BotTest : public SimTest {
+public:
+    // A method text as the bot hands it to CallGame, in the order it goes out.
+    static QString Sent(const QString& methodText);
+    static QStringList Sent(const QStringList& methodTexts);
+
 protected:
     sim::SimOptions MakeSimOptions() const override;
     void SetUp() override;
@@ -36,10 +45,6 @@ protected:
     // order sent, which is the signed, sorted order).
     QStringList GameRequests();
     void MarkRequests();
-    // A method text as the bot hands it to CallGame, in the order it goes out.
-    static QString Sent(const QString& methodText);
-    static QStringList Sent(const QStringList& methodTexts);
-
     // The messages of every log line written so far, oldest first.
     QStringList LogMessages() const;
     int LogCount(const QString& message) const;

@@ -1,7 +1,6 @@
 // The city list, the mission table and the mission runs against kamora-sim.
 #include <gtest/gtest.h>
 
-#include <QSignalSpy>
 
 #include "bot_fixture.h"
 

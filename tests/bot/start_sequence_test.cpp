@@ -2,7 +2,6 @@
 // loads, and the first cycle inside it.
 #include <gtest/gtest.h>
 
-#include <QSignalSpy>
 
 #include "bot_fixture.h"
 #include "common/day_time.h"
@@ -63,8 +62,10 @@ TEST_F(StartTest, LoadsEverythingAndRunsTheFirstCycleBeforeReturning) {
     bot_->TheSettings().WriteInteger("Options", "sComboBox1", 2);
     TheWorld().SetEnergy(Player(), 17);
     TheWorld().SetTimeToProfit(Player(), 3600);
-    QSignalSpy started(bot_.get(), &Bot::Started);
-    QSignalSpy cycles(bot_.get(), &Bot::CycleFinished);
+    int started = 0;
+    int cycles = 0;
+    QObject::connect(bot_.get(), &Bot::Started, [&] { ++started; });
+    QObject::connect(bot_.get(), &Bot::CycleFinished, [&] { ++cycles; });
     MarkRequests();
     const QDateTime start = clock_->Now();
 
@@ -73,8 +74,8 @@ TEST_F(StartTest, LoadsEverythingAndRunsTheFirstCycleBeforeReturning) {
     EXPECT_TRUE(ui_.messages.isEmpty());
     EXPECT_EQ(ui_.runningStates, 1);
     EXPECT_TRUE(bot_->BotStarted());
-    EXPECT_EQ(started.count(), 1);
-    EXPECT_EQ(cycles.count(), 1);
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(cycles, 1);
     EXPECT_TRUE(bot_->Timer1().IsEnabled());
     // The stored action choices, and the friends from the social network.
     EXPECT_TRUE(ui_.checks["sCheckBox6"]);

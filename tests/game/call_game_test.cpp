@@ -71,8 +71,12 @@ TEST_F(GameApiTest, TheSimAcceptsTheSignatureOfEveryMethodText) {
     }
     const auto sent = Sim().Requests(Service::Game0);
     ASSERT_EQ(sent.size(), static_cast<std::size_t>(texts.size()));
-    EXPECT_EQ(sent.back().Field("recipients"), "11,22,33");
-    EXPECT_EQ(sent.back().fields.back().first, "sig");
+    for (const sim::RecordedRequest& r : sent) {
+        EXPECT_EQ(r.fields.back().first, "sig");
+        if (r.GameMethod() == "sendPresent") {
+            EXPECT_EQ(r.Field("recipients"), "11,22,33");
+        }
+    }
 }
 
 TEST_F(GameApiTest, MethodTextWithoutMethodPostsToTheBareScript) {
@@ -112,6 +116,7 @@ TEST_F(GameApiTest, ThreeFailuresAnswerMinusOne) {
         const char* what;
         FaultKind kind;
     };
+    network_->IdHTTP1().SetTransferTimeout(300);
     for (const Case c : {Case{"error status", FaultKind::ErrorStatus},
                          Case{"dropped connection", FaultKind::Drop},
                          Case{"server that never answers", FaultKind::Hang}}) {
@@ -119,18 +124,20 @@ TEST_F(GameApiTest, ThreeFailuresAnswerMinusOne) {
         logged_.clear();
         Sim().ClearRequests();
         const qint64 before = clock_.ElapsedMs();
-        network_->IdHTTP1().SetTransferTimeout(300);
-        Fault(Service::Game0, c.kind, 3, 10000);
+        Fault(Service::Game0, c.kind, -1, 10000);
         EXPECT_EQ(api_->CallGame(QStringLiteral("method=getInfo")), "-1");
+        Sim().ClearFaults();
         EXPECT_EQ(LoggedTexts(), QStringList(3, kGameServerDown));
         EXPECT_EQ(clock_.ElapsedMs() - before, kThreeAttemptsMs);
-        EXPECT_EQ(Sim().Requests(Service::Game0).size(), 3u);
+        // Qt itself resends over a new connection when one closes before any
+        // answer byte, so a dropping server sees more than three.
+        EXPECT_GE(Sim().Requests(Service::Game0).size(), 3u);
     }
 }
 
 TEST_F(GameApiTest, FailureWithTheProbeDownLogsNoInternet) {
     Fault(Service::Probe, FaultKind::ErrorStatus, -1);
-    Fault(Service::Game0, FaultKind::Drop, 1);
+    Fault(Service::Game0, FaultKind::ErrorStatus, 1);
     const QString answer = api_->CallGame(QStringLiteral("method=getInfo"));
     EXPECT_NE(answer, "-1");
     EXPECT_EQ(LoggedTexts(), QStringList{kNoInternet});

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/cp1251.h"
+#include "local_http_server.h"
 #include "net_fixture.h"
 
 namespace kamora::test {
@@ -66,6 +67,13 @@ TEST_F(HttpClientTest, CookiesSetThroughOneClientAreSentByTheOtherButNotByThePro
     EXPECT_EQ(probe.Header("Referer"), "");
     EXPECT_NE(probe.Header("User-Agent"), kUserAgent);
 
+    // The store outlives the managers that fresh connections bring.
+    network_->IdHTTP2().Disconnect();
+    ASSERT_TRUE(network_->IdHTTP2().Get(Url(Service::Publisher, "/kamora/curver.php")).ok);
+    EXPECT_NE(LastRequest(Sim(), Service::Publisher).Header("Cookie").find("remixlang=0"),
+              std::string::npos);
+    EXPECT_EQ(network_->IdCookieManager1().All().size(), 1);
+
     network_->IdCookieManager1().Clear();
     network_->IdHTTP1().Post(Url(Service::Game0, "/kamora/universal.php?getInfo"), "a=1");
     EXPECT_EQ(LastRequest(Sim(), Service::Game0).Header("Cookie"), "");
@@ -108,21 +116,36 @@ TEST_F(HttpClientTest, FailuresAreNotAnswers) {
         FaultKind kind;
         int expectedStatus;
     };
+    network_->IdHTTP2().SetTransferTimeout(300);
     for (const Case c : {Case{FaultKind::ErrorStatus, 500}, Case{FaultKind::Drop, 0},
-                         Case{FaultKind::Truncated, 0}, Case{FaultKind::Hang, 0}}) {
-        network_->IdHTTP2().SetTransferTimeout(300);
-        Fault(Service::Publisher, c.kind, 1, 5000);
+                         Case{FaultKind::Truncated, 200}, Case{FaultKind::Hang, 0}}) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        // Every time: Qt itself resends a request whose connection closed
+        // before any answer byte arrived.
+        Fault(Service::Publisher, c.kind, -1, 5000);
         const HttpResult result =
             network_->IdHTTP2().Get(Url(Service::Publisher, "/kamora/curver.php"));
-        EXPECT_FALSE(result.ok) << static_cast<int>(c.kind);
-        if (c.expectedStatus != 0) {
-            EXPECT_EQ(result.status, c.expectedStatus);
-        }
-        EXPECT_FALSE(result.error.isEmpty()) << static_cast<int>(c.kind);
+        Sim().ClearFaults();
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.status, c.expectedStatus);
+        EXPECT_FALSE(result.error.isEmpty());
     }
     EXPECT_FALSE(network_->IdHTTP2().Get(Url(Service::Publisher, "/no/such/file")).ok);
     // And the client is fine afterwards.
     EXPECT_TRUE(network_->IdHTTP2().Get(Url(Service::Publisher, "/kamora/curver.php")).ok);
+}
+
+TEST_F(HttpClientTest, RedirectsAreFollowedUpToEachClientsLimit) {
+    struct Case {
+        HttpClient* client;
+        int redirects;
+    };
+    for (const Case c : {Case{&network_->IdHTTP1(), 5}, Case{&network_->IdHTTP2(), 15}}) {
+        LocalHttpServer server("", LocalHttpServer::Mode::RedirectForever);
+        ASSERT_TRUE(server.Listen());
+        EXPECT_FALSE(c.client->Get(QUrl(server.BaseUrl() + "/")).ok);
+        EXPECT_EQ(server.RequestLines().size(), c.redirects + 1);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #pragma once
 // A scripted HTTP/1.1 server on the test's own event loop: it records every
 // request head and the connections it accepted, and answers each request
-// with a fixed body on a kept-alive connection. Serves as the local proxy
-// (requests then arrive in absolute form) and as a connection counter.
+// with a fixed body (or a redirect to itself) on a kept-alive connection.
+// Serves as the local proxy (requests then arrive in absolute form), as a
+// connection counter and as an endless redirect.
 
 #include <QHash>
 #include <QHostAddress>
@@ -14,7 +15,10 @@ namespace kamora::test {
 
 class LocalHttpServer : public QObject {
 public:
-    explicit LocalHttpServer(QByteArray answer) : answer_(std::move(answer)) {
+    enum class Mode { Answer, RedirectForever };
+
+    explicit LocalHttpServer(QByteArray answer, Mode mode = Mode::Answer)
+        : answer_(std::move(answer)), mode_(mode) {
         QObject::connect(&server_, &QTcpServer::newConnection, this, [this] { Accept(); });
     }
     bool Listen(quint16 port = 0) { return server_.listen(QHostAddress::LocalHost, port); }
@@ -49,6 +53,12 @@ private:
             }
             requestLines_.append(head.left(head.indexOf("\r\n")));
             pending.remove(0, headEnd + 4 + bodyLength);
+            if (mode_ == Mode::RedirectForever) {
+                socket->write("HTTP/1.1 302 Found\r\nLocation: /again" +
+                              QByteArray::number(requestLines_.size()) +
+                              "\r\nContent-Length: 0\r\n\r\n");
+                continue;
+            }
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\n"
                           "Content-Length: " +
                           QByteArray::number(answer_.size()) + "\r\n\r\n" + answer_);
@@ -66,6 +76,7 @@ private:
 
     QTcpServer server_;
     QByteArray answer_;
+    Mode mode_;
     QList<QByteArray> requestLines_;
     QHash<QTcpSocket*, QByteArray> buffers_;
     int connections_ = 0;

@@ -46,8 +46,9 @@ TEST_F(NetworkTest, InternetAvailableFollowsTheProbe) {
     EXPECT_EQ(Requests(Service::Probe).back().verb, "HEAD");
     Fault(Service::Probe, FaultKind::ErrorStatus);
     EXPECT_FALSE(network_->InternetAvailable());
-    Fault(Service::Probe, FaultKind::Drop);
+    Fault(Service::Probe, FaultKind::Drop, -1);
     EXPECT_FALSE(network_->InternetAvailable());
+    Sim().ClearFaults();
     EXPECT_TRUE(network_->InternetAvailable());
 }
 
@@ -63,7 +64,7 @@ TEST_F(NetworkTest, HttpGetRetriesAnErrorStatusUntilTheServerRecovers) {
 
 TEST_F(NetworkTest, HttpGetLogsNoInternetWhileTheProbeIsDownToo) {
     Fault(Service::Probe, FaultKind::ErrorStatus, -1);
-    Fault(Service::Publisher, FaultKind::Drop, 2);
+    Fault(Service::Publisher, FaultKind::ErrorStatus, 2);
     const QString body =
         network_->HttpGet(Base(Service::Publisher) + "/kamora/curver.php");
     EXPECT_EQ(body, "1.1.3");

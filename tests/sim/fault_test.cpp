@@ -32,7 +32,7 @@ std::string Inflate(const std::string& bytes, int windowBits) {
 }
 
 class FaultTest : public SimTest {
-protected:
+  protected:
     httplib::Result GetVersion() {
         httplib::Client client(Sim().BaseUrl(Service::Publisher));
         client.set_decompress(false);
@@ -58,9 +58,9 @@ TEST_F(FaultTest, EachKindAffectsTheNextMatchingRequest) {
         const char* name;
         FaultKind kind;
         int delayMs;
-        bool delivered;        // a complete response arrives
-        int status;            // when delivered
-        bool normalBody;       // when delivered
+        bool delivered;   // a complete response arrives
+        int status;       // when delivered
+        bool normalBody;  // when delivered
         int recordedStatus;
     } cases[] = {
         {"error status", FaultKind::ErrorStatus, 0, true, 503, false, 503},

@@ -15,7 +15,7 @@ using sim::Mission;
 using sim::Service;
 
 class GameServerTest : public SimTest {
-protected:
+  protected:
     // Posts a game call signed the way the program signs it.
     std::string Call(const std::string& methodText, int portal = 0) {
         const sim::Account& account = Sim().DemoAccount(portal);
@@ -56,7 +56,8 @@ TEST_F(GameServerTest, AcceptsCallsSignedWithTheSecretsOfItsPortal) {
 TEST_F(GameServerTest, RefusesWrongSignaturesAndUnissuedKeys) {
     const sim::Secrets& s = Sim().Options().secrets;
     const sim::Account& vk = VkAccount();
-    const std::string good = GameForm("method=getInfo", vk.viewerId, vk.authKey, s.socialSecret0, s);
+    const std::string good =
+        GameForm("method=getInfo", vk.viewerId, vk.authKey, s.socialSecret0, s);
     struct Case {
         const char* name;
         int portal;
@@ -86,11 +87,11 @@ TEST_F(GameServerTest, SignatureBaseQuotesLinesHoldingSpaces) {
     // string lists write it.
     const sim::Secrets& s = Sim().Options().secrets;
     const sim::Account& vk = VkAccount();
-    const std::string base = vk.viewerId + "key=" + vk.authKey + "method=getInfo" +
-                             "\"note=a b\"" + "user=" + vk.viewerId + s.gameSecretA +
-                             s.socialSecret0 + s.gameSecretB;
-    const std::string body = "key=" + vk.authKey + "&method=getInfo&note=a%20b&user=" +
-                             vk.viewerId + "&sig=" + Md5(base);
+    const std::string base = vk.viewerId + "key=" + vk.authKey + "method=getInfo" + "\"note=a b\"" +
+                             "user=" + vk.viewerId + s.gameSecretA + s.socialSecret0 +
+                             s.gameSecretB;
+    const std::string body = "key=" + vk.authKey +
+                             "&method=getInfo&note=a%20b&user=" + vk.viewerId + "&sig=" + Md5(base);
     EXPECT_NE(Post(0, "getInfo", body).find("<energy>"), std::string::npos);
 }
 
@@ -118,9 +119,10 @@ TEST_F(GameServerTest, RecordsTheCallAsReceived) {
 TEST_F(GameServerTest, CitiesComeAsUtf8WithoutACharset) {
     const std::string body = Call("method=getCities");
     EXPECT_EQ(lastContentType_, "text/html");
-    EXPECT_NE(body.find("<city><id>1</id><name>\xD0\x91\xD1\x83\xD1\x82\xD1\x8B\xD1\x80\xD0\xBA\xD0\xB0"
-                        "</name>"),
-              std::string::npos);
+    EXPECT_NE(
+        body.find("<city><id>1</id><name>\xD0\x91\xD1\x83\xD1\x82\xD1\x8B\xD1\x80\xD0\xBA\xD0\xB0"
+                  "</name>"),
+        std::string::npos);
     EXPECT_NE(body.find("<!-- no data in 'mastery' -->"), std::string::npos);
 }
 
@@ -130,9 +132,10 @@ TEST_F(GameServerTest, MissionStepsSpendEnergyAndAdvanceTicks) {
     TheWorld().SetCities(Viewer(), {City{7, "Бутырка", false, {{1, 2, 10, 10}, {2, 2, 5, 3}}}});
     TheWorld().SetEnergy(Viewer(), 7);
     const std::string info = Call("method=getCityInfo&city=7");
-    EXPECT_NE(info.find("<mission><id>2</id><necessaryEnergy>2</necessaryEnergy><allTick>5</allTick>"
-                        "<completeTick>3</completeTick></mission>"),
-              std::string::npos);
+    EXPECT_NE(
+        info.find("<mission><id>2</id><necessaryEnergy>2</necessaryEnergy><allTick>5</allTick>"
+                  "<completeTick>3</completeTick></mission>"),
+        std::string::npos);
 
     const std::string step = "city=7&action_id=2&action_type=3&method=doCityAction";
     EXPECT_NE(Call(step).find("<energy>5</energy>"), std::string::npos);
@@ -166,7 +169,7 @@ TEST_F(GameServerTest, AllMissionsDoneStartOverWhenRenewing) {
 }
 
 class WorldClockTest : public GameServerTest {
-protected:
+  protected:
     void SetUp() override {
         GameServerTest::SetUp();
         TheWorld().SetTimeSource([this] { return nowMs_.load(); });

@@ -23,14 +23,13 @@ struct Answer {
 };
 
 class QtClientTest : public SimTest {
-protected:
+  protected:
     Answer Run(QNetworkReply* reply) {
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(20000, &loop, &QEventLoop::quit);
         loop.exec();
-        Answer a{reply->error(),
-                 reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+        Answer a{reply->error(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
                  reply->readAll()};
         delete reply;
         return a;
@@ -55,10 +54,11 @@ protected:
 TEST_F(QtClientTest, VkSessionCookieFromTheLoginServiceOpensTheApplicationPage) {
     const sim::Account& vk = VkAccount();
     EXPECT_EQ(Get(Service::VkSite, QStringLiteral("/")).status, 200);
-    const QByteArray form = "act=login&q=1&al_frame=1&expire=&captcha_sid=&captcha_key=&from_host=" +
-                            Url(Service::VkSite).mid(7).toLatin1() + "&email=" +
-                            QByteArray::fromStdString(sim::FormEncode(vk.login)) + "&pass=" +
-                            QByteArray::fromStdString(sim::FormEncode(vk.password));
+    const QByteArray form =
+        "act=login&q=1&al_frame=1&expire=&captcha_sid=&captcha_key=&from_host=" +
+        Url(Service::VkSite).mid(7).toLatin1() +
+        "&email=" + QByteArray::fromStdString(sim::FormEncode(vk.login)) +
+        "&pass=" + QByteArray::fromStdString(sim::FormEncode(vk.password));
     EXPECT_EQ(Post(Service::VkLogin, QStringLiteral("/?act=login"), form).status, 200);
     const Answer page = Get(Service::VkSite, QStringLiteral("/app1979194"));
     EXPECT_TRUE(page.body.contains("\"viewer_id\":" + QByteArray::fromStdString(vk.viewerId)));
@@ -81,25 +81,24 @@ TEST_F(QtClientTest, EveryFaultReachesTheClient) {
     } cases[] = {{"drop, GET", sim::FaultKind::Drop, 1, false},
                  {"drop, POST", sim::FaultKind::Drop, 1, true},
                  {"truncated", sim::FaultKind::Truncated, 1, false},
+                 {"hang, bounded", sim::FaultKind::Hang, 1, true},
                  {"error status", sim::FaultKind::ErrorStatus, 1, false}};
-    const Service service = Service::VkApi;  // answers GET with 404, POST with 200
-    const QString path = QStringLiteral("/api.php");
     auto call = [&](bool post) {
-        return post ? Post(service, path, "format=JSON") : Get(service, path);
+        return post ? Post(Service::VkApi, QStringLiteral("/api.php"), "format=JSON")
+                    : Get(Service::Publisher, QStringLiteral("/kamora/curver.php"));
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int normalStatus = c.post ? 200 : 404;
-        ASSERT_EQ(call(c.post).status, normalStatus);
+        ASSERT_EQ(call(c.post).status, 200);
         sim::Fault f;
-        f.service = service;
+        f.service = c.post ? Service::VkApi : Service::Publisher;
         f.kind = c.kind;
         f.count = c.count;
+        f.delayMs = 300;  // bounds the hang
         Sim().InjectFault(f);
         const Answer faulted = call(c.post);
         EXPECT_NE(faulted.error, QNetworkReply::NoError);
-        EXPECT_NE(faulted.error, QNetworkReply::ContentNotFoundError);
-        EXPECT_EQ(call(c.post).status, normalStatus);
+        EXPECT_EQ(call(c.post).status, 200);
     }
 }
 

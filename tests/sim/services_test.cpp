@@ -13,7 +13,7 @@ namespace {
 using sim::Service;
 
 class ServicesTest : public SimTest {
-protected:
+  protected:
     sim::SimOptions MakeSimOptions() const override {
         sim::SimOptions o;
         o.notice = "beta";
@@ -72,8 +72,9 @@ TEST_F(ServicesTest, KamoraIniReadsBackAsTheSimsConfiguration) {
 
 TEST_F(ServicesTest, ControlEndpointsInjectFaultsAndListTheRecord) {
     httplib::Client control(Sim().BaseUrl(Service::Probe));
-    auto injected = control.Post("/__sim/fault", "service=Publisher&match=%2Fkamora%2Fcurver.php"
-                                                 "&kind=ErrorStatus&status=503&count=1",
+    auto injected = control.Post("/__sim/fault",
+                                 "service=Publisher&match=%2Fkamora%2Fcurver.php"
+                                 "&kind=ErrorStatus&status=503&count=1",
                                  "application/x-www-form-urlencoded");
     ASSERT_TRUE(injected);
     EXPECT_EQ(injected->status, 200);
@@ -90,8 +91,8 @@ TEST_F(ServicesTest, ControlEndpointsInjectFaultsAndListTheRecord) {
     // Control requests stay out of the record.
     EXPECT_EQ(Sim().Requests().size(), 1u);
 
-    ASSERT_TRUE(control.Post("/__sim/world", "viewer=12345&energy=3",
-                             "application/x-www-form-urlencoded"));
+    ASSERT_TRUE(
+        control.Post("/__sim/world", "viewer=12345&energy=3", "application/x-www-form-urlencoded"));
     EXPECT_EQ(TheWorld().Energy("12345"), 3);
     ASSERT_TRUE(control.Post("/__sim/clear-requests", "", "application/x-www-form-urlencoded"));
     EXPECT_TRUE(Sim().Requests().empty());

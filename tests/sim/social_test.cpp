@@ -17,7 +17,7 @@ const std::string kVkPassword = "пароль&=+ x";
 const std::string kMoiMirLogin = "игрок@mail.ru";
 
 class SocialTest : public SimTest {
-protected:
+  protected:
     sim::SimOptions MakeSimOptions() const override {
         sim::SimOptions o;
         sim::Account vk;
@@ -53,9 +53,10 @@ protected:
         const std::string host = Sim().BaseUrl(Service::VkSite).substr(7);
         httplib::Client client(Sim().BaseUrl(classic ? Service::VkSite : Service::VkLogin));
         const std::string body =
-            classic ? "expire=&email=" + Cp(kVkLogin) + "&pass=" + Cp(password) + "&vk="
-                    : "act=login&q=1&al_frame=1&expire=&captcha_sid=&captcha_key=&from_host=" +
-                          host + "&email=" + Cp(kVkLogin) + "&pass=" + Cp(password);
+            classic
+                ? "expire=&email=" + Cp(kVkLogin) + "&pass=" + Cp(password) + "&vk="
+                : "act=login&q=1&al_frame=1&expire=&captcha_sid=&captcha_key=&from_host=" + host +
+                      "&email=" + Cp(kVkLogin) + "&pass=" + Cp(password);
         auto res = client.Post(classic ? "/login.php" : "/?act=login", body,
                                "application/x-www-form-urlencoded");
         EXPECT_TRUE(res);
@@ -148,9 +149,8 @@ TEST_F(SocialTest, VkRestAnswersFriendsForAValidSignatureOnly) {
 TEST_F(SocialTest, MoiMirRestAnswersABareArrayOfStrings) {
     const sim::Secrets& s = Sim().Options().secrets;
     const std::string sessionKey = MoiMirAccount().sessionKey;
-    const std::vector<std::string> fields = {"format=JSON", "api_id=552078",
-                                             "method=friends.getAppUsers",
-                                             "session_key=" + sessionKey};
+    const std::vector<std::string> fields = {
+        "format=JSON", "api_id=552078", "method=friends.getAppUsers", "session_key=" + sessionKey};
     EXPECT_EQ(Rest(Service::MoiMirApi, "/platform/api", RestForm(fields, "67890", s.socialSecret1)),
               R"(["11","22"])");
     EXPECT_NE(Rest(Service::MoiMirApi, "/platform/api", RestForm(fields, "67890", s.socialSecret0))

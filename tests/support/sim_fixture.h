@@ -22,7 +22,7 @@ ServiceConfig SimServiceConfig(const sim::SimServer& sim);
 QString WriteSimIni(const sim::SimServer& sim, const QString& dir);
 
 class SimTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -35,7 +35,7 @@ protected:
     const sim::Account& VkAccount() const { return sim_->DemoAccount(0); }
     const sim::Account& MoiMirAccount() const { return sim_->DemoAccount(1); }
 
-private:
+  private:
     std::unique_ptr<sim::SimServer> sim_;
 };
 
