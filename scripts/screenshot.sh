@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Takes the README's pictures of the real window under Xvfb:
+#   docs/window.png          the window as it opens (signed out)
+#   docs/window-running.png  the running state; signed in against kamora-sim
+#                            when it is built, else the running look alone
+# Builds kamora-bot (and kamora-sim) if needed; runs them in throwaway folders.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+BUILD=${KAMORA_BUILD_DIR:-build}
+case "$BUILD" in /*) ;; *) BUILD=$ROOT/$BUILD ;; esac
+
+if [ ! -f "$BUILD/CMakeCache.txt" ]; then
+    cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$BUILD" -j"$(nproc)" --target kamora-bot kamora-sim >/dev/null
+BOT=$BUILD/app/kamora-bot
+SIM=$BUILD/sim/kamora-sim
+
+WORK=$(mktemp -d)
+PIDS=()
+cleanup() {
+    for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# A display of our own: Xvfb names the display it took on the given fd.
+if command -v Xvfb >/dev/null; then
+    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$WORK/display" 2>/dev/null &
+    PIDS+=($!)
+    for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
+    export DISPLAY=":$(cat "$WORK/display")"
+    export QT_QPA_PLATFORM=xcb
+else
+    echo "Xvfb is not installed; drawing offscreen instead." >&2
+    export QT_QPA_PLATFORM=offscreen
+fi
+# Keep the user's keyring and data folder out of it.
+export HOME=$WORK/home XDG_DATA_HOME=$WORK/home/.local/share
+unset DBUS_SESSION_BUS_ADDRESS
+mkdir -p "$HOME" docs
+
+shoot() {  # folder, output file, extra arguments...
+    local folder=$1 out=$2
+    shift 2
+    mkdir -p "$folder"
+    (cd "$folder" && timeout 300 "$BOT" --screenshot "$out" "$@")
+    echo "wrote ${out#"$ROOT"/}"
+}
+
+shoot "$WORK/signed-out" "$ROOT/docs/window.png"
+
+if [ -x "$SIM" ]; then
+    # Sign in as the sim's demo player and take the picture after the first
+    # cycle. The saved password is a clear value, as older settings hold it.
+    mkdir -p "$WORK/running"
+    (cd "$WORK/running" && "$SIM" --write-ini kamora.ini --print-accounts >sim.out 2>&1) &
+    PIDS+=($!)
+    for _ in $(seq 100); do grep -q '"password"' "$WORK/running/sim.out" 2>/dev/null && break; sleep 0.1; done
+    read -r login password < <(python3 - "$WORK/running/sim.out" <<'PY'
+import json, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+start = text.index("accounts:") + len("accounts:")
+accounts, _ = json.JSONDecoder().raw_decode(text[start:].lstrip())
+first = next(a for a in accounts if a.get("portal", 0) == 0)
+print(first["login"], first["password"])
+PY
+)
+    printf '[user]\r\nportal=0\r\nlogin=%s\r\npass=%s\r\n' "$login" "$password" >"$WORK/running/options.ini"
+    shoot "$WORK/running" "$ROOT/docs/window-running.png" --screenshot-when started --time-scale 50
+else
+    shoot "$WORK/running" "$ROOT/docs/window-running.png" --screenshot-when running
+fi
