@@ -10,11 +10,11 @@ namespace kamora {
 // in its 202 px group box). text() stays the one-line caption.
 class WrappingButton : public QPushButton {
     Q_OBJECT
-public:
+  public:
     using QPushButton::QPushButton;
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
@@ -22,13 +22,13 @@ protected:
 // release of the left one.
 class MouseDownButton : public QPushButton {
     Q_OBJECT
-public:
+  public:
     using QPushButton::QPushButton;
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void mouseDown();
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
 };
 

@@ -38,10 +38,15 @@ QFont WindowFont() {
     return font;
 }
 
-QString GarnetStyleSheet() {
+QString GarnetStyleSheet(const QFont& font) {
     // Labels and edits: rgb(153,137,137); drop-down lists: rgb(135,134,134);
     // both on black, as the original skin's controls were.
-    return QStringLiteral(R"css(
+    // The font is part of the sheet: widgets polished by a style sheet do not
+    // all take their parent's font.
+    const QString fontRule = QStringLiteral("QWidget { font-family: \"%1\"; font-size: %2pt; }\n")
+                                 .arg(font.family())
+                                 .arg(font.pointSize());
+    return fontRule + QStringLiteral(R"css(
 #TForm1 { background-color: #3a0f17; }
 QWidget { color: #e4d2d2; }
 QTabWidget::pane { border: 1px solid #6e2332; background-color: #4a1420; top: -1px; }
@@ -64,6 +69,7 @@ QGroupBox {
 }
 QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }
 QLabel { color: rgb(153, 137, 137); background: transparent; }
+QLabel[bold="true"] { font-weight: bold; }
 QLineEdit {
     background-color: black; color: rgb(153, 137, 137);
     border: 1px solid #7d2636; padding: 0 2px; selection-background-color: #7d2636;
@@ -83,7 +89,9 @@ QCheckBox { color: #e4d2d2; background: transparent; spacing: 4px; }
 QCheckBox::indicator {
     width: 11px; height: 11px; border: 1px solid #a04050; background-color: black;
 }
-QCheckBox::indicator:checked { background-color: #c0405a; image: none; border: 1px solid #e0a0a8; }
+QCheckBox::indicator:checked {
+    background-color: #b03550; border: 1px solid #e0a0a8; image: url(:/icons/check.png);
+}
 QPushButton {
     color: #2a0a10; border: 1px solid #8a3040; border-radius: 3px;
     background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f2e4e4, stop:1 #c9a5a8);

@@ -12,7 +12,7 @@ namespace kamora {
 // that renders Cyrillic stands in. Needs a QGuiApplication.
 QFont WindowFont();
 
-// Style sheet for the main window and everything on it.
-QString GarnetStyleSheet();
+// Style sheet for the main window and everything on it, in `font`.
+QString GarnetStyleSheet(const QFont& font);
 
 }  // namespace kamora

@@ -1,5 +1,7 @@
 #include "app/headless.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -7,8 +9,6 @@
 #include <QTimer>
 #include <csignal>
 #include <memory>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "app/headless_front_end.h"
 #include "bot/bot.h"
@@ -24,12 +24,12 @@ namespace {
 // Exit codes of the headless mode (listed in --help).
 enum ExitCode : int {
     kExitOk = 0,
-    kExitConfig = 1,            // kamora.ini refused, options.ini not writable
-    kExitUsage = 2,             // bad command line
-    kExitNoCredentials = 3,     // no login or password, or an unusable login
-    kExitLaunchParams = 4,      // the application page had no launch parameters
-    kExitVersionRefused = 5,    // the publisher has a newer version
-    kExitStartFailed = 7,       // an error ended the start sequence
+    kExitConfig = 1,          // kamora.ini refused, options.ini not writable
+    kExitUsage = 2,           // bad command line
+    kExitNoCredentials = 3,   // no login or password, or an unusable login
+    kExitLaunchParams = 4,    // the application page had no launch parameters
+    kExitVersionRefused = 5,  // the publisher has a newer version
+    kExitStartFailed = 7,     // an error ended the start sequence
 };
 
 const char kHelpExitCodes[] =
@@ -113,24 +113,27 @@ int RunHeadless(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("kamora-bot"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Kamora auto-player without a window. Signs in with the login and password saved in\n"
-        "options.ini (section \"user\") in the current directory, then plays as the window\n"
-        "would, with the action choices of options.ini. Activity goes to standard output\n"
-        "and to log/logYYYY-MM-DD.txt.\n"
-        "The password may also come from the environment variable KAMORA_PASSWORD;\n"
-        "it is never taken from the command line.\n\n") + QString::fromLatin1(kHelpExitCodes));
+    parser.setApplicationDescription(
+        QStringLiteral(
+            "Kamora auto-player without a window. Signs in with the login and password saved in\n"
+            "options.ini (section \"user\") in the current directory, then plays as the window\n"
+            "would, with the action choices of options.ini. Activity goes to standard output\n"
+            "and to log/logYYYY-MM-DD.txt.\n"
+            "The password may also come from the environment variable KAMORA_PASSWORD;\n"
+            "it is never taken from the command line.\n\n") +
+        QString::fromLatin1(kHelpExitCodes));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("headless"), QStringLiteral("Run without a window.")});
     parser.addOption({QStringLiteral("config"),
                       QStringLiteral("Service configuration file (default ./kamora.ini)."),
                       QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("portal"),
-                      QStringLiteral("Social network: 0 VKontakte, 1 Moi Mir."), QStringLiteral("N")});
+                      QStringLiteral("Social network: 0 VKontakte, 1 Moi Mir."),
+                      QStringLiteral("N")});
     parser.addOption({QStringLiteral("login"), QStringLiteral("Login to sign in with."),
                       QStringLiteral("LOGIN")});
-    parser.addOption({QStringLiteral("time-scale"), QStringLiteral("Run time N times faster (tests)."),
-                      QStringLiteral("N")});
+    parser.addOption({QStringLiteral("time-scale"),
+                      QStringLiteral("Run time N times faster (tests)."), QStringLiteral("N")});
     if (!parser.parse(QCoreApplication::arguments())) {
         Err() << parser.errorText() << Qt::endl;
         return kExitUsage;
@@ -166,12 +169,13 @@ int RunHeadless(int argc, char** argv) {
             return kExitUsage;
         }
     }
-    const QString login = parser.isSet(QStringLiteral("login")) ? parser.value(QStringLiteral("login"))
-                                                                : bot.SavedLogin();
+    const QString login = parser.isSet(QStringLiteral("login"))
+                              ? parser.value(QStringLiteral("login"))
+                              : bot.SavedLogin();
     const QString envPassword = qEnvironmentVariable("KAMORA_PASSWORD");
     const QString password = envPassword.isEmpty() ? bot.SavedPassword() : envPassword;
-    const bool save = bot.TheSettings().ReadBool(QStringLiteral("Options"),
-                                                 QStringLiteral("sCheckBox28"), false);
+    const bool save =
+        bot.TheSettings().ReadBool(QStringLiteral("Options"), QStringLiteral("sCheckBox28"), false);
     ui.SetSignInForm(login, password, save);
 
     try {

@@ -17,7 +17,8 @@ QTextStream& Err() {
 HeadlessFrontEnd::HeadlessFrontEnd(Bot& bot) : bot_(bot) {
     // The states the window's action check boxes have before anything is
     // restored; LoadActionSettings then reads options.ini over them.
-    for (const char* name : {"sCheckBox1", "sCheckBox2", "sCheckBox3", "sCheckBox5", "sCheckBox8"}) {
+    for (const char* name :
+         {"sCheckBox1", "sCheckBox2", "sCheckBox3", "sCheckBox5", "sCheckBox8"}) {
         checks_.insert(QString::fromLatin1(name), true);
     }
     checks_.insert(QStringLiteral("sCheckBox6"), false);
@@ -74,7 +75,9 @@ void HeadlessFrontEnd::SetTitleButtonVisible(bool visible) {
     }
 }
 
-void HeadlessFrontEnd::OpenUrl(const QUrl& url) { Err() << url.toString() << Qt::endl; }
+void HeadlessFrontEnd::OpenUrl(const QUrl& url) {
+    Err() << url.toString() << Qt::endl;
+}
 
 void HeadlessFrontEnd::CloseApplication() {
     closeRequested_ = true;

@@ -14,7 +14,7 @@
 namespace kamora {
 
 class HeadlessFrontEnd final : public FrontEnd {
-public:
+  public:
     explicit HeadlessFrontEnd(Bot& bot);
 
     void SetSignInForm(const QString& login, const QString& password, bool saveCredentials);
@@ -46,7 +46,7 @@ public:
     const QString& LastMessage() const { return lastMessage_; }
     bool CloseRequested() const { return closeRequested_; }
 
-private:
+  private:
     Bot& bot_;
     QString login_;
     QString password_;

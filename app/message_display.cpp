@@ -14,7 +14,9 @@ MessageSink& Sink() {
 
 }  // namespace
 
-void SetMessageSink(MessageSink sink) { Sink() = std::move(sink); }
+void SetMessageSink(MessageSink sink) {
+    Sink() = std::move(sink);
+}
 
 void ShowInformation(QWidget* parent, const QString& title, const QString& text) {
     if (Sink()) {

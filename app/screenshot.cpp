@@ -67,8 +67,7 @@ void ScheduleScreenshot(TForm1& form, Bot& bot, const QString& file, ScreenshotM
             shootSoon();
             break;
         case ScreenshotMoment::Started:
-            QObject::connect(&bot, &Bot::CycleFinished, &form, shootSoon,
-                             Qt::SingleShotConnection);
+            QObject::connect(&bot, &Bot::CycleFinished, &form, shootSoon, Qt::SingleShotConnection);
             QTimer::singleShot(kSettleMs, &form, [&form] {
                 form.findChild<QPushButton*>(QStringLiteral("sButton20"))->click();
             });

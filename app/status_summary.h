@@ -9,7 +9,7 @@
 namespace kamora {
 
 struct StatusFacts {
-    QString caption;      // the window's caption
+    QString caption;  // the window's caption
     int energy = 0;
     QDateTime now;        // the bot's clock
     QDateTime nextCycle;  // invalid while the action timer is off

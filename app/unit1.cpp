@@ -28,6 +28,12 @@
 #include "bot/bot.h"
 #include "common/shutdown.h"
 
+// The icons are compiled into the kamora_app library; a static library's
+// resources must be registered by hand before the first use.
+static void RegisterResources() {
+    Q_INIT_RESOURCE(resources);
+}
+
 namespace kamora {
 
 namespace {
@@ -43,9 +49,7 @@ const char* const kActionCheckBoxes[] = {"sCheckBox1", "sCheckBox2", "sCheckBox3
 QLabel* BoldLabel(const QString& name, const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
+    label->setProperty("bold", true);  // the style sheet sets the weight
     return label;
 }
 
@@ -56,8 +60,10 @@ QCheckBox* NewCheckBox(const QString& name, const QString& text, bool checked, Q
     return box;
 }
 
-QWidget* NewPage(const QString& name) {
-    auto* page = new QWidget;
+// Every widget is created with its parent, so that it takes the window's font
+// from the start.
+QWidget* NewPage(const QString& name, QWidget* parent) {
+    auto* page = new QWidget(parent);
     page->setObjectName(name);
     page->setAttribute(Qt::WA_StyledBackground);
     return page;
@@ -82,11 +88,14 @@ TForm1::TForm1(Bot& bot, QWidget* parent) : QWidget(parent), bot_(bot) {
     UpdateStatus();
 }
 
-TForm1::~TForm1() { bot_.AttachFrontEnd(nullptr); }
+TForm1::~TForm1() {
+    bot_.AttachFrontEnd(nullptr);
+}
 
 // ---------------------------------------------------------------- controls --
 
 void TForm1::CreateControls() {
+    RegisterResources();
     setObjectName(QStringLiteral("TForm1"));
     setAttribute(Qt::WA_StyledBackground);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -94,7 +103,7 @@ void TForm1::CreateControls() {
                    Qt::WindowCloseButtonHint);
     setWindowIcon(QIcon(QStringLiteral(":/icons/kamora.png")));
     setFont(WindowFont());
-    setStyleSheet(GarnetStyleSheet());
+    setStyleSheet(GarnetStyleSheet(font()));
     setFixedSize(kClientWidth, kClientHeight);
 
     auto* layout = new QVBoxLayout(this);
@@ -125,14 +134,14 @@ void TForm1::CreateControls() {
 }
 
 QWidget* TForm1::CreateSignInPage() {
-    QWidget* page = NewPage(QStringLiteral("sTabSheet1"));
+    QWidget* page = NewPage(QStringLiteral("sTabSheet1"), sPageControl1);
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(3, 3, 3, 3);
 
     sPageControl3 = new QTabWidget(page);
     sPageControl3->setObjectName(QStringLiteral("sPageControl3"));
     sPageControl3->setDocumentMode(true);
-    sTabSheet14 = NewPage(QStringLiteral("sTabSheet14"));
+    sTabSheet14 = NewPage(QStringLiteral("sTabSheet14"), sPageControl3);
     sPageControl3->addTab(sTabSheet14, QStringLiteral("Шаг1. Авторизация"));
     pageLayout->addWidget(sPageControl3);
 
@@ -162,14 +171,14 @@ QWidget* TForm1::CreateSignInPage() {
     pane->setObjectName(QStringLiteral("sTabControlPane"));
     auto* paneLayout = new QHBoxLayout(pane);
     paneLayout->setContentsMargins(4, 2, 4, 4);
-    paneLayout->addWidget(CreateSignInGroup());
+    paneLayout->addWidget(CreateSignInGroup(pane));
     paneLayout->addStretch(1);
     stepLayout->addWidget(pane, 1);
     return page;
 }
 
-QWidget* TForm1::CreateSignInGroup() {
-    auto* group = new QGroupBox(QStringLiteral("Автоматическая авторизация:"));
+QWidget* TForm1::CreateSignInGroup(QWidget* parent) {
+    auto* group = new QGroupBox(QStringLiteral("Автоматическая авторизация:"), parent);
     group->setObjectName(QStringLiteral("sGroupBox24"));
     group->setFixedWidth(202);
 
@@ -207,7 +216,7 @@ QWidget* TForm1::CreateSignInGroup() {
 }
 
 QWidget* TForm1::CreateGameSettingsPage() {
-    QWidget* page = NewPage(QStringLiteral("sTabSheet2"));
+    QWidget* page = NewPage(QStringLiteral("sTabSheet2"), sPageControl1);
     struct BoxSpec {
         const char* name;
         const char* text;
@@ -347,8 +356,8 @@ void TForm1::RestoreSignInForm() {
     sEdit4->setText(bot_.SavedPassword());
     Settings& settings = bot_.TheSettings();
     for (QCheckBox* box : {sCheckBox21, sCheckBox28}) {
-        SetChecked(box->objectName(),
-                   settings.ReadBool(QStringLiteral("Options"), box->objectName(), box->isChecked()));
+        SetChecked(box->objectName(), settings.ReadBool(QStringLiteral("Options"),
+                                                        box->objectName(), box->isChecked()));
     }
     sPageControl1->setTabVisible(0, true);
     for (int page = 1; page < sPageControl1->count(); ++page) {
@@ -367,7 +376,9 @@ void TForm1::SetCaption() {
 
 // ---------------------------------------------------------------- handlers --
 
-void TForm1::sPageControl4Change() { bot_.sPageControl4Change(sTabControl1->currentIndex()); }
+void TForm1::sPageControl4Change() {
+    bot_.sPageControl4Change(sTabControl1->currentIndex());
+}
 
 void TForm1::sCheckBox21Click() {
     sEdit4->setEchoMode(sCheckBox21->isChecked() ? QLineEdit::Normal : QLineEdit::Password);
@@ -382,11 +393,17 @@ void TForm1::sComboBox1Change(QComboBox* sender) {
     bot_.sComboBox1Change(sender->objectName(), sender->currentIndex());
 }
 
-void TForm1::sComboBox4Change() { bot_.sComboBox4Change(sComboBox4->currentIndex()); }
+void TForm1::sComboBox4Change() {
+    bot_.sComboBox4Change(sComboBox4->currentIndex());
+}
 
-void TForm1::sCheckBox4Click() { bot_.sCheckBox4Click(sCheckBox4->isChecked()); }
+void TForm1::sCheckBox4Click() {
+    bot_.sCheckBox4Click(sCheckBox4->isChecked());
+}
 
-void TForm1::sButton20Click() { bot_.sButton20Click(); }
+void TForm1::sButton20Click() {
+    bot_.sButton20Click();
+}
 
 void TForm1::sComboBox2Change() {
     if (sComboBox2->count() > kLogListLines) {
@@ -395,7 +412,9 @@ void TForm1::sComboBox2Change() {
     sComboBox2->setCurrentIndex(sComboBox2->count() - 1);
 }
 
-void TForm1::sSkinProvider1TitleButtons0MouseDown() { bot_.sSkinProvider1TitleButtons0MouseDown(); }
+void TForm1::sSkinProvider1TitleButtons0MouseDown() {
+    bot_.sSkinProvider1TitleButtons0MouseDown();
+}
 
 void TForm1::TrayIcon1Click() {
     try {
@@ -460,13 +479,25 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 // ---------------------------------------------------------------- FrontEnd --
 
-QString TForm1::LoginText() const { return sEdit1->text(); }
-void TForm1::SetLoginText(const QString& text) { sEdit1->setText(text); }
-QString TForm1::PasswordText() const { return sEdit4->text(); }
-void TForm1::SetPasswordText(const QString& text) { sEdit4->setText(text); }
-bool TForm1::SaveCredentialsChecked() const { return sCheckBox28->isChecked(); }
+QString TForm1::LoginText() const {
+    return sEdit1->text();
+}
+void TForm1::SetLoginText(const QString& text) {
+    sEdit1->setText(text);
+}
+QString TForm1::PasswordText() const {
+    return sEdit4->text();
+}
+void TForm1::SetPasswordText(const QString& text) {
+    sEdit4->setText(text);
+}
+bool TForm1::SaveCredentialsChecked() const {
+    return sCheckBox28->isChecked();
+}
 
-bool TForm1::IsChecked(const QString& checkBox) const { return CheckBox(checkBox)->isChecked(); }
+bool TForm1::IsChecked(const QString& checkBox) const {
+    return CheckBox(checkBox)->isChecked();
+}
 
 void TForm1::SetChecked(const QString& checkBox, bool checked) {
     QCheckBox* box = CheckBox(checkBox);
@@ -477,7 +508,9 @@ void TForm1::SetChecked(const QString& checkBox, bool checked) {
     RunClickHandler(box);
 }
 
-int TForm1::PresentIndex() const { return sComboBox1->currentIndex(); }
+int TForm1::PresentIndex() const {
+    return sComboBox1->currentIndex();
+}
 
 void TForm1::SetPresentIndex(int index) {
     sComboBox1->setCurrentIndex(index >= 0 && index < sComboBox1->count() ? index : -1);
@@ -494,7 +527,9 @@ void TForm1::SelectCity(int index) {
     sComboBox4->setCurrentIndex(index >= 0 && index < sComboBox4->count() ? index : -1);
 }
 
-QString TForm1::CurrentCityText() const { return sComboBox4->currentText(); }
+QString TForm1::CurrentCityText() const {
+    return sComboBox4->currentText();
+}
 
 void TForm1::ShowMessage(const QString& text) {
     ShowInformation(this, windowTitle().trimmed(), text);
@@ -510,7 +545,9 @@ void TForm1::EnterRunningState() {
     sStatusBar1->repaint();
 }
 
-void TForm1::SetTitleButtonVisible(bool visible) { titleButton_->setVisible(visible); }
+void TForm1::SetTitleButtonVisible(bool visible) {
+    titleButton_->setVisible(visible);
+}
 
 void TForm1::ShowVoteGauge(int maximum) {
     // A range of 0..0 would turn the gauge into a busy indicator.
@@ -519,10 +556,18 @@ void TForm1::ShowVoteGauge(int maximum) {
     sGauge1->show();
 }
 
-void TForm1::SetVoteProgress(int progress) { sGauge1->setValue(progress); }
-void TForm1::HideVoteGauge() { sGauge1->hide(); }
-void TForm1::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
-void TForm1::CloseApplication() { close(); }
+void TForm1::SetVoteProgress(int progress) {
+    sGauge1->setValue(progress);
+}
+void TForm1::HideVoteGauge() {
+    sGauge1->hide();
+}
+void TForm1::OpenUrl(const QUrl& url) {
+    QDesktopServices::openUrl(url);
+}
+void TForm1::CloseApplication() {
+    close();
+}
 
 // ----------------------------------------------------------------- helpers --
 

@@ -29,7 +29,7 @@ class MouseDownButton;
 
 class TForm1 : public QWidget, public FrontEnd {
     Q_OBJECT
-public:
+  public:
     // Builds the window and restores the sign-in form from the settings file.
     // Throws SettingsWriteError when the settings file cannot be written (the
     // network choice is always written back once).
@@ -75,14 +75,14 @@ public:
     // The tray icon's context menu ("Показать", "Запустить цикл сейчас", "Выход").
     QMenu& TrayMenu() { return *trayMenu_; }
 
-protected:
+  protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void CreateControls();
     QWidget* CreateSignInPage();
-    QWidget* CreateSignInGroup();
+    QWidget* CreateSignInGroup(QWidget* parent);
     QWidget* CreateGameSettingsPage();
     QWidget* CreateStatusBar();
     void CreateTrayIcon();

@@ -117,7 +117,7 @@ BENCHMARK(BM_BareQnamPost)->UseRealTime();
 
 // Collects the real time per iteration of each benchmark for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {

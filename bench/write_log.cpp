@@ -20,7 +20,8 @@ const QDateTime kStart(QDate(2011, 1, 5), QTime(9, 5, 7));
 void FillDayFile(const QString& path, int lines) {
     QFile file(path);
     file.open(QIODevice::WriteOnly);
-    const QByteArray line = "9:05:07:\t\xD1\xE5\xF0\xE2\xE5\xF0 \xED\xE5 \xE4\xEE\xF1\xF2\xF3\xEF\xE5\xED!\r\n";
+    const QByteArray line =
+        "9:05:07:\t\xD1\xE5\xF0\xE2\xE5\xF0 \xED\xE5 \xE4\xEE\xF1\xF2\xF3\xEF\xE5\xED!\r\n";
     QByteArray block;
     for (int i = 0; i < 1000; ++i) {
         block += line;

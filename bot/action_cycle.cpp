@@ -27,7 +27,9 @@ void Guarded(Step&& step) {
     }
 }
 
-bool Checked(FrontEnd& ui, const char* box) { return ui.IsChecked(QString::fromLatin1(box)); }
+bool Checked(FrontEnd& ui, const char* box) {
+    return ui.IsChecked(QString::fromLatin1(box));
+}
 
 // Milliseconds from now until `when`, truncated toward zero. Day-based
 // arithmetic leaves a rounding residue of far below a millisecond (a whole
@@ -132,7 +134,8 @@ void Bot::StepCigarettes() {
         return;
     }
     const QString office = game_->CallGame(QStringLiteral("method=office"));
-    const qint32 ideas = ParseWholeNumber(ExtractTag(office, QStringLiteral("ideascount"))).value_or(0);
+    const qint32 ideas =
+        ParseWholeNumber(ExtractTag(office, QStringLiteral("ideascount"))).value_or(0);
     if (ideas <= 0) {
         return;
     }
@@ -172,9 +175,8 @@ void Bot::StepSendPresents(const CycleStamp& stamp) {
         return;
     }
     const int presentId = Ui().PresentIndex() + 1;
-    game_->CallGame(QStringLiteral("method=sendPresent&recipients=") +
-                    state_.FriendIds.join(u',') + QStringLiteral("&present_id=") +
-                    QString::number(presentId));
+    game_->CallGame(QStringLiteral("method=sendPresent&recipients=") + state_.FriendIds.join(u',') +
+                    QStringLiteral("&present_id=") + QString::number(presentId));
     CloseGate(kGiveFoodGate, stamp);
     WriteStepLog(QStringLiteral("Кинули подогревы друзьям."));
 }
@@ -209,8 +211,8 @@ void Bot::StepVotes(const CycleStamp& stamp) {
 }
 
 void Bot::SetNextInterval() {
-    const qint64 ms =
-        std::clamp(MsUntil(state_.NextProfitTime, ToDayTime(clock_.Now())), kMinCycleMs, kMaxCycleMs);
+    const qint64 ms = std::clamp(MsUntil(state_.NextProfitTime, ToDayTime(clock_.Now())),
+                                 kMinCycleMs, kMaxCycleMs);
     const int interval = static_cast<int>(ms) + kCycleMarginMs;
     if (interval != timer1_->Interval()) {
         timer1_->SetInterval(interval);

@@ -31,8 +31,7 @@ std::optional<qint32> ParseWholeNumber(const QString& text) {
     if (negative) {
         value = -value;
     }
-    if (value > std::numeric_limits<qint32>::max() ||
-        value < std::numeric_limits<qint32>::min()) {
+    if (value > std::numeric_limits<qint32>::max() || value < std::numeric_limits<qint32>::min()) {
         return std::nullopt;
     }
     return static_cast<qint32>(value);

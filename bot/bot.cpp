@@ -22,13 +22,13 @@ const char* const kActionCheckBoxes[] = {"sCheckBox1", "sCheckBox2", "sCheckBox3
 
 // Resets a flag on every way out of a scope.
 class FlagScope {
-public:
+  public:
     explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
     ~FlagScope() { flag_ = false; }
     FlagScope(const FlagScope&) = delete;
     FlagScope& operator=(const FlagScope&) = delete;
 
-private:
+  private:
     bool& flag_;
 };
 
@@ -74,13 +74,19 @@ void Bot::WriteLog(const QString& text) {
     }
 }
 
-void Bot::WriteStepLog(const QString& text) { log_->WriteLog(text); }
+void Bot::WriteStepLog(const QString& text) {
+    log_->WriteLog(text);
+}
 
 // --- settings handlers ---
 
-int Bot::SavedPortal() const { return settings_->ReadInteger(kUser, QStringLiteral("portal"), 0); }
+int Bot::SavedPortal() const {
+    return settings_->ReadInteger(kUser, QStringLiteral("portal"), 0);
+}
 
-QString Bot::SavedLogin() const { return settings_->ReadString(kUser, QStringLiteral("login"), {}); }
+QString Bot::SavedLogin() const {
+    return settings_->ReadString(kUser, QStringLiteral("login"), {});
+}
 
 QString Bot::SavedPassword() const {
     return vault_.Unprotect(settings_->ReadString(kUser, QStringLiteral("pass"), {}));
@@ -159,8 +165,11 @@ void Bot::SignIn(const QString& login, const QString& password) {
 
 void Bot::StoreCredentials(const QString& login, const QString& password) {
     const bool keep = Ui().SaveCredentialsChecked();
+    // Protected before anything is written: if that fails, neither key
+    // changes and the password is never stored in the clear.
+    const QString storedPassword = keep ? vault_.Protect(password) : QString();
     settings_->WriteString(kUser, QStringLiteral("login"), keep ? login : QString());
-    settings_->WriteString(kUser, QStringLiteral("pass"), keep ? vault_.Protect(password) : QString());
+    settings_->WriteString(kUser, QStringLiteral("pass"), storedPassword);
 }
 
 }  // namespace kamora

@@ -30,7 +30,7 @@ struct BotPaths {
 
 class Bot : public QObject {
     Q_OBJECT
-public:
+  public:
     Bot(const ServiceConfig& config, Clock& clock, PasswordVault& vault, BotPaths paths = {});
     ~Bot() override;
 
@@ -63,10 +63,10 @@ public:
     void sComboBox4Change(int index);
     // Figures of the last RunCityMissions call (for the benchmark and status).
     struct MissionRunStats {
-        qint64 steps = 0;           // step requests answered (not "-1")
-        qint64 refreshes = 0;       // end-marker refreshes
-        qint64 maxNesting = 0;      // deepest nested run reached
-        int maxStackEntries = 0;    // largest size of the run-length stack
+        qint64 steps = 0;         // step requests answered (not "-1")
+        qint64 refreshes = 0;     // end-marker refreshes
+        qint64 maxNesting = 0;    // deepest nested run reached
+        int maxStackEntries = 0;  // largest size of the run-length stack
     };
     const MissionRunStats& LastMissionRun() const { return missionStats_; }
 
@@ -102,14 +102,14 @@ public:
     bool BotStarted() const { return botStarted_; }
     bool SignInRunning() const { return signInRunning_; }
 
-Q_SIGNALS:
+  Q_SIGNALS:
     // The bot is running (StartBot reached the first cycle).
     void Started();
     // Energy, NextProfitTime or the next cycle time changed (status displays).
     void StatusChanged();
     void CycleFinished();
 
-private:
+  private:
     void RunOneCycle();
     FrontEnd& Ui();
 

@@ -13,11 +13,15 @@ namespace {
 const QString kNoMastery = QStringLiteral("<!-- no data in 'mastery' -->");
 const QString kFailed = QStringLiteral("-1");
 
-qint32 WholeOrZero(const QString& text) { return ParseWholeNumber(text).value_or(0); }
+qint32 WholeOrZero(const QString& text) {
+    return ParseWholeNumber(text).value_or(0);
+}
 
 }  // namespace
 
-QString Bot::CurrentCityId() { return state_.CityList.Value(Ui().CurrentCityText()); }
+QString Bot::CurrentCityId() {
+    return state_.CityList.Value(Ui().CurrentCityText());
+}
 
 void Bot::LoadCities(const QString& getCitiesAnswer) {
     const QString answer = ReReadAsUtf8(getCitiesAnswer);
@@ -34,7 +38,8 @@ void Bot::LoadCities(const QString& getCitiesAnswer) {
                  });
     FrontEnd& ui = Ui();
     ui.SetCityNames(names);
-    const int saved = settings_->ReadInteger(QStringLiteral("Options"), QStringLiteral("sComboBox4"), 0);
+    const int saved =
+        settings_->ReadInteger(QStringLiteral("Options"), QStringLiteral("sComboBox4"), 0);
     ui.SelectCity(saved < 0 ? 0 : saved);
     PickMission();
 }
@@ -140,9 +145,10 @@ void Bot::RunCityMissions() {
             } else {
                 // The city is looked up afresh: a choice made during the last
                 // request takes effect here.
-                const QString answer = game_->CallGame(
-                    QStringLiteral("city=") + CurrentCityId() + QStringLiteral("&action_id=") +
-                    QString::number(current.Id) + QStringLiteral("&action_type=3&method=doCityAction"));
+                const QString answer =
+                    game_->CallGame(QStringLiteral("city=") + CurrentCityId() +
+                                    QStringLiteral("&action_id=") + QString::number(current.Id) +
+                                    QStringLiteral("&action_type=3&method=doCityAction"));
                 if (answer == kFailed) {
                     runEnds = true;
                 } else {

@@ -10,7 +10,7 @@
 namespace kamora {
 
 class FrontEnd {
-public:
+  public:
     virtual ~FrontEnd() = default;
 
     // The sign-in form.
@@ -37,7 +37,7 @@ public:
 
     // Reports.
     virtual void ShowMessage(const QString& text) = 0;  // a message box
-    virtual void EnterRunningState() = 0;  // game settings page only, status bar shown
+    virtual void EnterRunningState() = 0;               // game settings page only, status bar shown
     virtual void SetTitleButtonVisible(bool visible) = 0;
     virtual void ShowVoteGauge(int maximum) = 0;  // progress 0, shown
     virtual void SetVoteProgress(int progress) = 0;

@@ -19,7 +19,9 @@ QUrl Bot::DownloadPageUrl() const {
     return QUrl(config_.ServiceBaseUrl + QStringLiteral("download.php?game=kamora"));
 }
 
-void Bot::sSkinProvider1TitleButtons0MouseDown() { Ui().OpenUrl(DownloadPageUrl()); }
+void Bot::sSkinProvider1TitleButtons0MouseDown() {
+    Ui().OpenUrl(DownloadPageUrl());
+}
 
 void Bot::CheckBetaNotice() {
     const QString notice =
@@ -52,7 +54,8 @@ void Bot::RunStartSequence() {
         network_->HttpGet(ServiceGamePath(config_, state_) + QStringLiteral("/curver.php"));
     if (version != state_.Version) {
         ui.ShowMessage(
-            QStringLiteral("Уважаемые пользователи, на нашем сайте доступна более новая версия бота «") +
+            QStringLiteral(
+                "Уважаемые пользователи, на нашем сайте доступна более новая версия бота «") +
             state_.GameConfig.Value(QStringLiteral("GameName")) + u'@' + config_.Brand +
             QStringLiteral(": ") + version +
             QStringLiteral(" Для продолжения работы бота, Вам необходимо скачать ее и установить, "
@@ -68,8 +71,10 @@ void Bot::RunStartSequence() {
 
     LoadCities(game_->CallGame(QStringLiteral("method=getCities")));
 
-    const QString rewardsInfo = game_->CallGame(QStringLiteral("method=getAllBuildingsRewardsInfo"));
-    if (const auto seconds = ParseSeconds(ExtractTag(rewardsInfo, QStringLiteral("timetoprofit")))) {
+    const QString rewardsInfo =
+        game_->CallGame(QStringLiteral("method=getAllBuildingsRewardsInfo"));
+    if (const auto seconds =
+            ParseSeconds(ExtractTag(rewardsInfo, QStringLiteral("timetoprofit")))) {
         SetNextProfitTime(ToDayTime(clock_.Now()) + *seconds / 86400.0);
     }
 

@@ -24,7 +24,7 @@ constexpr std::array<char16_t, 64> kUpperHalfTo0xBF = {
 // Both directions as plain tables, built once. The code page itself comes from
 // Qt's ICU-backed decoder when it knows "windows-1251".
 class CodePage {
-public:
+  public:
     CodePage() {
         if (!FillFromIcu()) {
             FillFromBuiltIn();
@@ -42,7 +42,7 @@ public:
         return toByte_.value(static_cast<char16_t>(codePoint), '?');
     }
 
-private:
+  private:
     bool FillFromIcu() {
         QStringDecoder decoder("windows-1251");
         if (!decoder.isValid()) {

@@ -36,9 +36,13 @@ QDateTime FromDayTime(DayTime days) {
     return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
 }
 
-QString DateText(const QDate& date) { return date.toString(QStringLiteral("dd.MM.yyyy")); }
+QString DateText(const QDate& date) {
+    return date.toString(QStringLiteral("dd.MM.yyyy"));
+}
 
-QString TimeText(const QTime& time) { return time.toString(QStringLiteral("H:mm:ss")); }
+QString TimeText(const QTime& time) {
+    return time.toString(QStringLiteral("H:mm:ss"));
+}
 
 QString DateTimeText(const QDateTime& dateTime) {
     if (dateTime.time().msecsSinceStartOfDay() == 0) {
@@ -48,7 +52,8 @@ QString DateTimeText(const QDateTime& dateTime) {
 }
 
 std::optional<QDate> ParseDateText(const QString& text) {
-    static const QRegularExpression form(QStringLiteral("^([0-9]{1,2})\\.([0-9]{1,2})\\.([0-9]{4})$"));
+    static const QRegularExpression form(
+        QStringLiteral("^([0-9]{1,2})\\.([0-9]{1,2})\\.([0-9]{4})$"));
     const QRegularExpressionMatch match = form.match(text.trimmed());
     if (!match.hasMatch()) {
         return std::nullopt;

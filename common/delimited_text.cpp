@@ -6,7 +6,9 @@ namespace {
 
 constexpr QChar kQuote = u'"';
 
-bool IsBlank(QChar c) { return c.unicode() >= 1 && c.unicode() <= 32; }
+bool IsBlank(QChar c) {
+    return c.unicode() >= 1 && c.unicode() <= 32;
+}
 
 // The text ends at its first NUL, as in the classic null-terminated parser;
 // without this a NUL would be neither skipped nor consumed and cutting would

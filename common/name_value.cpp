@@ -17,7 +17,9 @@ int NameValueList::IndexOfName(const QString& name) const {
     return -1;
 }
 
-QString NameValueList::Value(const QString& name) const { return ValueAt(IndexOfName(name)); }
+QString NameValueList::Value(const QString& name) const {
+    return ValueAt(IndexOfName(name));
+}
 
 QString NameValueList::NameAt(int index) const {
     if (index < 0 || index >= lines_.size()) {

@@ -8,7 +8,7 @@
 namespace kamora {
 
 class NameValueList {
-public:
+  public:
     NameValueList() = default;
     explicit NameValueList(QStringList lines) : lines_(std::move(lines)) {}
 
@@ -27,7 +27,7 @@ public:
     int Count() const { return static_cast<int>(lines_.size()); }
     bool IsEmpty() const { return lines_.isEmpty(); }
 
-private:
+  private:
     QStringList lines_;
 };
 

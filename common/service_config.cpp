@@ -149,8 +149,8 @@ const ConfigKey* FindKey(const QString& section, const QString& key) {
 }
 
 [[noreturn]] void Fail(const QString& path, const QString& what) {
-    throw ConfigError((QStringLiteral("Configuration file ") + path + QStringLiteral(": ") + what)
-                          .toStdString());
+    throw ConfigError(
+        (QStringLiteral("Configuration file ") + path + QStringLiteral(": ") + what).toStdString());
 }
 
 QString ReadUtf8(const QString& path) {
@@ -177,7 +177,8 @@ void ApplyValue(ServiceConfig& config, const QString& path, int lineNo, const QS
     const QString key = line.left(eq).trimmed();
     const QString value = line.mid(eq + 1).trimmed();
     if (section.isEmpty()) {
-        Fail(path, QStringLiteral("line %1: key %2 stands before any [section]").arg(lineNo).arg(key));
+        Fail(path,
+             QStringLiteral("line %1: key %2 stands before any [section]").arg(lineNo).arg(key));
     }
     const ConfigKey* known = FindKey(section, key);
     if (known == nullptr) {
@@ -244,8 +245,10 @@ ServiceConfig ServiceConfig::LoadFile(const QString& path) {
         ApplyValue(config, path, lineNo, section, line);
     }
     // A game server base is joined with paths that begin with '/'.
-    while (config.Domen0.endsWith(u'/')) config.Domen0.chop(1);
-    while (config.Domen1.endsWith(u'/')) config.Domen1.chop(1);
+    while (config.Domen0.endsWith(u'/'))
+        config.Domen0.chop(1);
+    while (config.Domen1.endsWith(u'/'))
+        config.Domen1.chop(1);
     return config;
 }
 

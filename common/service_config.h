@@ -13,16 +13,16 @@
 namespace kamora {
 
 class ConfigError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 struct ServiceConfig {
     // [Services]
-    QString Domen0;          // game server 0 base URL, no trailing '/'
-    QString Domen1;          // game server 1 base URL
-    QString VkHost;          // host values may carry a scheme and port;
-    QString VkLoginHost;     // without a scheme https:// is meant
+    QString Domen0;       // game server 0 base URL, no trailing '/'
+    QString Domen1;       // game server 1 base URL
+    QString VkHost;       // host values may carry a scheme and port;
+    QString VkLoginHost;  // without a scheme https:// is meant
     QString MoiMirHost;
     QString MoiMirAuthHost;
     QString VkApiUrl;        // full URL of the VKontakte REST endpoint

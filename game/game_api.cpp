@@ -11,7 +11,9 @@ constexpr int kPauseBetweenAttemptsMs = 10000;
 constexpr int kLastAttempt = 2;  // attempts are counted from 0
 const QString kGameServerDown = QStringLiteral("Игровой сервер не доступен!");
 
-GameIdentity IdentityOf(const StateRecord& state) { return {state.ViewerId, state.AuthKey}; }
+GameIdentity IdentityOf(const StateRecord& state) {
+    return {state.ViewerId, state.AuthKey};
+}
 
 GameSecrets SecretsFor(const ServiceConfig& config, qint32 portal) {
     // Only portals 0 and 1 exist; anything else must not index past the pair.

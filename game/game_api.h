@@ -12,7 +12,7 @@
 namespace kamora {
 
 class GameApi {
-public:
+  public:
     GameApi(Network& network, const ServiceConfig& config, const StateRecord& state);
 
     // Posts the signed method text to game server "Domen" + Portal; the answer
@@ -27,7 +27,7 @@ public:
     // Where an attempt for these signed lines posts to.
     QString GameUrl(const QStringList& lines) const;
 
-private:
+  private:
     Network& network_;
     const ServiceConfig& config_;
     const StateRecord& state_;

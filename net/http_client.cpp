@@ -77,10 +77,8 @@ QNetworkRequest HttpClient::Impl::BuildRequest(const QUrl& url, Verb verb) const
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     if (kind == Kind::Probe) {
-        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute,
-                             QNetworkRequest::Manual);
-        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute,
-                             QNetworkRequest::Manual);
+        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
         return request;
     }
     request.setRawHeader("User-Agent", kUserAgent);
@@ -210,14 +208,18 @@ HttpClient::HttpClient(Kind kind, const ServiceConfig& config, QNetworkCookieJar
     impl_->q = this;
     impl_->kind = kind;
     impl_->jar = kind == Kind::Probe ? nullptr : jar;
-    impl_->referer = ("http://" + ServiceConfig::HostName(config.VkHost) + "/swf/api_wrapper.swf?15")
-                         .toUtf8();
+    impl_->referer =
+        ("http://" + ServiceConfig::HostName(config.VkHost) + "/swf/api_wrapper.swf?15").toUtf8();
 }
 
 HttpClient::~HttpClient() = default;
 
-HttpResult HttpClient::Get(const QUrl& url) { return impl_->Execute(Verb::Get, url, {}); }
-HttpResult HttpClient::Head(const QUrl& url) { return impl_->Execute(Verb::Head, url, {}); }
+HttpResult HttpClient::Get(const QUrl& url) {
+    return impl_->Execute(Verb::Get, url, {});
+}
+HttpResult HttpClient::Head(const QUrl& url) {
+    return impl_->Execute(Verb::Head, url, {});
+}
 HttpResult HttpClient::Post(const QUrl& url, const QByteArray& body) {
     return impl_->Execute(Verb::Post, url, body);
 }
@@ -240,10 +242,20 @@ void HttpClient::SetProxy(const QString& host, quint16 port) {
     }
 }
 
-void HttpClient::SetFallbackCharset(const QString& charset) { impl_->fallbackCharset = charset; }
-void HttpClient::SetTransferTimeout(int ms) { impl_->timeoutMs = ms; }
-int HttpClient::TransferTimeout() const { return impl_->timeoutMs; }
-HttpClient::Kind HttpClient::ClientKind() const { return impl_->kind; }
-bool HttpClient::Busy() const { return impl_->inFlight > 0; }
+void HttpClient::SetFallbackCharset(const QString& charset) {
+    impl_->fallbackCharset = charset;
+}
+void HttpClient::SetTransferTimeout(int ms) {
+    impl_->timeoutMs = ms;
+}
+int HttpClient::TransferTimeout() const {
+    return impl_->timeoutMs;
+}
+HttpClient::Kind HttpClient::ClientKind() const {
+    return impl_->kind;
+}
+bool HttpClient::Busy() const {
+    return impl_->inFlight > 0;
+}
 
 }  // namespace kamora

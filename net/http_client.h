@@ -29,16 +29,16 @@ namespace kamora {
 constexpr int kTransferTimeoutMs = 30000;
 
 struct HttpResult {
-    bool ok = false;      // a response with a success status arrived
-    int status = 0;       // HTTP status, 0 when none arrived
-    QByteArray body;      // raw body, inflated
-    QString text;         // body decoded by the named (or fallback) charset
-    QString error;        // why it failed, for diagnostics only
+    bool ok = false;  // a response with a success status arrived
+    int status = 0;   // HTTP status, 0 when none arrived
+    QByteArray body;  // raw body, inflated
+    QString text;     // body decoded by the named (or fallback) charset
+    QString error;    // why it failed, for diagnostics only
 };
 
 class HttpClient : public QObject {
     Q_OBJECT
-public:
+  public:
     enum class Kind { Game, Social, Probe };
 
     // `jar` is shared and stays owned by the caller (it must outlive us).
@@ -65,12 +65,12 @@ public:
     // An exchange of this client is in flight.
     bool Busy() const;
 
-Q_SIGNALS:
+  Q_SIGNALS:
     // An exchange ended (answer, error or time-out); emitted from inside the
     // reply's handling, before the request's own nested loop returns.
     void ExchangeEnded();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
@@ -78,7 +78,7 @@ private:
 // A cookie jar whose contents can be emptied (QNetworkCookieJar hides it).
 class CookieStore : public QNetworkCookieJar {
     Q_OBJECT
-public:
+  public:
     using QNetworkCookieJar::QNetworkCookieJar;
     void Clear() { setAllCookies({}); }
     QList<QNetworkCookie> All() const { return allCookies(); }

@@ -14,7 +14,7 @@
 namespace kamora {
 
 class Network {
-public:
+  public:
     Network(const ServiceConfig& config, Clock& clock, ActivityLog& log);
     ~Network();
 
@@ -47,7 +47,7 @@ public:
     Clock& TheClock() { return clock_; }
     ActivityLog& Log() { return log_; }
 
-private:
+  private:
     const ServiceConfig& config_;
     Clock& clock_;
     ActivityLog& log_;

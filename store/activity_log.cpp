@@ -37,8 +37,8 @@ std::optional<ByteOrderMark> MarkAtStart(const QByteArray& head) {
 }
 
 [[noreturn]] void Fail(const QString& what, const QFileDevice& file) {
-    throw LogWriteError((what + file.fileName() + QStringLiteral(": ") + file.errorString())
-                            .toStdString());
+    throw LogWriteError(
+        (what + file.fileName() + QStringLiteral(": ") + file.errorString()).toStdString());
 }
 
 // Every CR LF, lone CR and lone LF becomes CR LF: the line breaks that a
@@ -116,22 +116,23 @@ QByteArray PrepareDayFile(const QString& path) {
 
 void Append(const QString& path, const QByteArray& bytes) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) ||
-        file.write(bytes) != bytes.size() || !file.flush()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size() ||
+        !file.flush()) {
         Fail(QStringLiteral("Cannot write the log file "), file);
     }
 }
 
 }  // namespace
 
-ActivityLog::ActivityLog(Clock& clock, QString folder) : clock_(clock), folder_(std::move(folder)) {}
+ActivityLog::ActivityLog(Clock& clock, QString folder)
+    : clock_(clock), folder_(std::move(folder)) {}
 
 void ActivityLog::WriteLog(const QString& text) {
     // The day is fixed before either time is read: a call at midnight may put
     // a time just after midnight into the previous day's file.
     const QDate day = clock_.Now().date();
-    const QString path = folder_ + QStringLiteral("/log") + day.toString(QStringLiteral("yyyy-MM-dd")) +
-                         QStringLiteral(".txt");
+    const QString path = folder_ + QStringLiteral("/log") +
+                         day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".txt");
     QDir().mkpath(folder_);
     const QByteArray lead = PrepareDayFile(path);
     Q_EMIT LineAdded(TimeText(clock_.Now().time()) + QStringLiteral(": ") + text);

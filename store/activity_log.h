@@ -13,13 +13,13 @@
 namespace kamora {
 
 class LogWriteError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class ActivityLog : public QObject {
     Q_OBJECT
-public:
+  public:
     // `folder` relative to the current directory, "log" in the program.
     explicit ActivityLog(Clock& clock, QString folder = QStringLiteral("log"));
 
@@ -29,11 +29,11 @@ public:
 
     QString FolderPath() const { return folder_; }
 
-Q_SIGNALS:
+  Q_SIGNALS:
     // "H:mm:ss: text", for the log list.
     void LineAdded(const QString& listLine);
 
-private:
+  private:
     Clock& clock_;
     QString folder_;
 };

@@ -19,9 +19,13 @@ std::optional<QString> SectionName(const QString& text) {
     return trimmed.mid(1, close < 0 ? -1 : close - 1).trimmed();
 }
 
-bool IsKeyLine(const QString& text) { return !SectionName(text) && text.contains(u'='); }
+bool IsKeyLine(const QString& text) {
+    return !SectionName(text) && text.contains(u'=');
+}
 
-QString KeyOf(const QString& text) { return text.left(text.indexOf(u'=')).trimmed(); }
+QString KeyOf(const QString& text) {
+    return text.left(text.indexOf(u'=')).trimmed();
+}
 
 QString ValueOf(const QString& text) {
     QString value = text.mid(text.indexOf(u'=') + 1).trimmed();

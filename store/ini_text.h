@@ -11,7 +11,7 @@
 namespace kamora {
 
 class IniText {
-public:
+  public:
     // Bytes in windows-1251, or UTF-8 when they begin with a UTF-8 byte-order
     // mark (kept, and new lines are then written in UTF-8 too).
     static IniText FromBytes(const QByteArray& bytes);
@@ -26,7 +26,7 @@ public:
     // or adds the section with the key at the end of the text.
     void SetValue(const QString& section, const QString& key, const QString& value);
 
-private:
+  private:
     struct Line {
         QByteArray content;  // without the line end
         QByteArray end;      // "\r\n", "\n" or empty for an unterminated last line

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <qt6keychain/keychain.h>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QTimer>
 #include <memory>
 #include <optional>
-#include <qt6keychain/keychain.h>
 
 namespace kamora {
 
@@ -226,7 +226,9 @@ PasswordVault::PasswordVault(KeyStore store, QString keyFileFolder) : impl_(new 
 
 PasswordVault::~PasswordVault() = default;
 
-QString PasswordVault::KeyFilePath() const { return impl_->keyFilePath; }
+QString PasswordVault::KeyFilePath() const {
+    return impl_->keyFilePath;
+}
 
 bool PasswordVault::LooksProtected(const QString& stored) {
     return stored.startsWith(kKeyringPrefix) || stored.startsWith(kFilePrefix);
@@ -254,7 +256,8 @@ QString PasswordVault::Unprotect(const QString& stored) {
         return stored;
     }
     const bool inKeyring = stored.startsWith(kKeyringPrefix);
-    const std::optional<QByteArray> key = inKeyring ? impl_->KeyringKey(false) : impl_->FileKey(false);
+    const std::optional<QByteArray> key =
+        inKeyring ? impl_->KeyringKey(false) : impl_->FileKey(false);
     if (!key) {
         return {};
     }

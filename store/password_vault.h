@@ -14,12 +14,12 @@ namespace kamora {
 
 // No key store could give or keep a key, so nothing can be protected.
 class VaultError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class PasswordVault {
-public:
+  public:
     enum class KeyStore { Automatic, Keyring, File };
 
     // `keyFileFolder` empty means QStandardPaths::AppDataLocation.
@@ -38,7 +38,7 @@ public:
     // Where the file key store keeps (or would keep) the key.
     QString KeyFilePath() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

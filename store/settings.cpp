@@ -31,7 +31,6 @@ std::optional<int> ParseInteger(const QString& text) {
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
-
 // A file that is missing or cannot be read reads as empty.
 IniText LoadForReading(const QString& path) {
     QFile file(path);
@@ -71,8 +70,7 @@ void ReplaceFile(const QString& path, const QByteArray& bytes) {
 
 Settings::Settings(QString path) : path_(std::move(path)) {}
 
-QString Settings::ReadString(const QString& section, const QString& key,
-                             const QString& def) const {
+QString Settings::ReadString(const QString& section, const QString& key, const QString& def) const {
     const std::optional<QString> value = LoadForReading(path_).Value(section, key);
     return value ? value->left(kMaxValueLength) : def.left(kMaxValueLength);
 }
@@ -111,8 +109,7 @@ void Settings::WriteDate(const QString& section, const QString& key, const QDate
     WriteString(section, key, DateText(value));
 }
 
-void Settings::WriteDateTime(const QString& section, const QString& key,
-                             const QDateTime& value) {
+void Settings::WriteDateTime(const QString& section, const QString& key, const QDateTime& value) {
     WriteString(section, key, DateTimeText(value));
 }
 

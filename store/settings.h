@@ -15,12 +15,12 @@ namespace kamora {
 
 // "Unable to write to %s" with the file's path.
 class SettingsWriteError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class Settings {
-public:
+  public:
     // `path` as the user sees it, e.g. "./options.ini" (relative to the
     // current directory at the time of each access).
     explicit Settings(QString path);
@@ -40,7 +40,7 @@ public:
     void WriteDate(const QString& section, const QString& key, const QDate& value);
     void WriteDateTime(const QString& section, const QString& key, const QDateTime& value);
 
-private:
+  private:
     QString path_;
 };
 

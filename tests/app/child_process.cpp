@@ -4,8 +4,7 @@
 
 namespace kamora::test {
 
-ChildResult RunChildTest(const QString& testName, QProcessEnvironment environment,
-                         int timeoutMs) {
+ChildResult RunChildTest(const QString& testName, QProcessEnvironment environment, int timeoutMs) {
     environment.insert(QString::fromLatin1(kChildVariable), testName);
     QProcess child;
     child.setProcessEnvironment(environment);

@@ -30,7 +30,7 @@ bool IsChildFor(const char* testName);
 }  // namespace kamora::test
 
 // The first statement of a child test case.
-#define KAMORA_CHILD_ONLY(name)                                                      \
-    if (!::kamora::test::IsChildFor(name)) {                                         \
+#define KAMORA_CHILD_ONLY(name)                                                           \
+    if (!::kamora::test::IsChildFor(name)) {                                              \
         GTEST_SKIP() << "part of another test; runs only in the child process it starts"; \
     }

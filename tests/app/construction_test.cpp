@@ -1,8 +1,8 @@
 // The window as it opens: the sign-in form restored from options.ini, the
 // caption, the tabs and the look.
 #include <QCheckBox>
-#include <QFontInfo>
 #include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -69,13 +69,15 @@ INSTANTIATE_TEST_SUITE_P(
         RestoreCase{"NotANumber", "[user]\r\nportal=abc\r\n", 0, 0, false, false},
         RestoreCase{"ShowPassword", "[Options]\r\nsCheckBox21=1\r\n", 0, 0, true, false},
         RestoreCase{"KeepLogin", "[Options]\r\nsCheckBox28=1\r\n", 0, 0, false, true},
-        RestoreCase{"BothBoxes", "[user]\r\nportal=1\r\n[Options]\r\nsCheckBox21=5\r\nsCheckBox28=1\r\n",
-                    1, 1, true, true}),
+        RestoreCase{"BothBoxes",
+                    "[user]\r\nportal=1\r\n[Options]\r\nsCheckBox21=5\r\nsCheckBox28=1\r\n", 1, 1,
+                    true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, RestoresSavedLoginAndOlderClearPasswordReadable) {
-    WriteOptions("[user]\r\nportal=0\r\nlogin=vasya@example.ru\r\npass=secret\r\n"
-                 "[Options]\r\nsCheckBox21=1\r\nsCheckBox28=1\r\n");
+    WriteOptions(
+        "[user]\r\nportal=0\r\nlogin=vasya@example.ru\r\npass=secret\r\n"
+        "[Options]\r\nsCheckBox21=1\r\nsCheckBox28=1\r\n");
     Open();
 
     EXPECT_EQ(Find<QLineEdit>("sEdit1")->text(), "vasya@example.ru");
@@ -94,7 +96,7 @@ TEST_F(WindowTest, RestoresProtectedPassword) {
 }
 
 TEST_F(WindowTest, CaptionAndGreetingCarryNameBrandAndVersion) {
-    Open();
+    Open().show();
     const QString brand = config_.Brand;
     ASSERT_FALSE(brand.isEmpty());
     EXPECT_EQ(form_->windowTitle(), " Kamora@" + brand + " v1.1.3");
@@ -118,12 +120,13 @@ TEST_F(WindowTest, OnlyTheSignInTabShowsAndTheRunningPartsAreHidden) {
     EXPECT_FALSE(Find<QPushButton>("TitleButtons0")->isVisible());
     EXPECT_FALSE(Find<QProgressBar>("sGauge1")->isVisibleTo(form_.get()));
     EXPECT_TRUE(form_->TrayIcon().isVisible());
-    EXPECT_FALSE(form_->TrayIcon().icon().isNull());
+    EXPECT_FALSE(form_->TrayIcon().icon().pixmap(16, 16).isNull());
+    EXPECT_FALSE(form_->windowIcon().pixmap(32, 32).isNull());
     EXPECT_FALSE(bot_->Timer1().IsEnabled());
 }
 
 TEST_F(WindowTest, FixedSizeWithoutMaximiseButtonInTahoma) {
-    Open();
+    Open().show();
     EXPECT_EQ(form_->size(), QSize(446, 290));
     EXPECT_EQ(form_->minimumSize(), form_->maximumSize());
     EXPECT_FALSE(form_->windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -140,10 +143,9 @@ TEST_F(WindowTest, FixedSizeWithoutMaximiseButtonInTahoma) {
 TEST_F(WindowTest, GameSettingsPageHasTheResourceDefaults) {
     Open();
     const std::pair<const char*, bool> boxes[] = {
-        {"sCheckBox1", true},  {"sCheckBox2", true},  {"sCheckBox3", true},
-        {"sCheckBox4", false}, {"sCheckBox5", true},  {"sCheckBox6", false},
-        {"sCheckBox7", false}, {"sCheckBox8", true},  {"sCheckBox21", false},
-        {"sCheckBox28", false}};
+        {"sCheckBox1", true},   {"sCheckBox2", true},  {"sCheckBox3", true},  {"sCheckBox4", false},
+        {"sCheckBox5", true},   {"sCheckBox6", false}, {"sCheckBox7", false}, {"sCheckBox8", true},
+        {"sCheckBox21", false}, {"sCheckBox28", false}};
     for (const auto& [name, checked] : boxes) {
         EXPECT_EQ(form_->IsChecked(name), checked) << name;
     }

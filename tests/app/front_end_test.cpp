@@ -110,9 +110,9 @@ TEST_F(WindowTest, MessagesGoToTheMessageDisplay) {
 // Receives the URLs that QDesktopServices would open in the browser.
 class UrlCatcher : public QObject {
     Q_OBJECT
-public:
+  public:
     QList<QUrl> urls;
-public Q_SLOTS:
+  public Q_SLOTS:
     void open(const QUrl& url) { urls << url; }
 };
 

@@ -30,9 +30,9 @@ ServiceConfig UnreachableWorld() {
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
     probe.close();
     ServiceConfig config = ServiceConfig::Defaults();
-    for (QString* value : {&config.Domen0, &config.Domen1, &config.VkHost, &config.VkLoginHost,
-                           &config.MoiMirHost, &config.MoiMirAuthHost, &config.VkApiUrl,
-                           &config.MoiMirApiUrl, &config.ProbeUrl}) {
+    for (QString* value :
+         {&config.Domen0, &config.Domen1, &config.VkHost, &config.VkLoginHost, &config.MoiMirHost,
+          &config.MoiMirAuthHost, &config.VkApiUrl, &config.MoiMirApiUrl, &config.ProbeUrl}) {
         *value = base;
     }
     config.ServiceBaseUrl = base + QLatin1Char('/');

@@ -15,7 +15,7 @@ namespace {
 
 // A process that lives as long as the object.
 class Background {
-public:
+  public:
     ~Background() {
         if (process_.state() != QProcess::NotRunning) {
             process_.terminate();
@@ -27,19 +27,19 @@ public:
     }
     QProcess& Process() { return process_; }
 
-private:
+  private:
     QProcess process_;
 };
 
 // Xvfb on the first free display; it names the display on its stdout.
 class VirtualDisplay {
-public:
+  public:
     bool Start() {
         QProcess& x = server_.Process();
-        x.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                         QStringLiteral("-screen"), QStringLiteral("0"),
-                                         QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
-                                         QStringLiteral("tcp")});
+        x.start(QStringLiteral("Xvfb"),
+                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                 QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
+                 QStringLiteral("tcp")});
         if (!x.waitForStarted(5000)) {
             return false;
         }
@@ -61,7 +61,7 @@ public:
         return environment;
     }
 
-private:
+  private:
     Background server_;
     QString display_;
 };
@@ -90,11 +90,11 @@ TEST(Tray, MinimiseHidesAndTrayClicksShowAndHideAgain) {
     ASSERT_TRUE(display.Start());
     Background trayer;
     trayer.Process().setProcessEnvironment(display.Environment());
-    trayer.Process().start(QStringLiteral("trayer"),
-                           {QStringLiteral("--edge"), QStringLiteral("top"),
-                            QStringLiteral("--align"), QStringLiteral("right"),
-                            QStringLiteral("--widthtype"), QStringLiteral("request"),
-                            QStringLiteral("--height"), QStringLiteral("24")});
+    trayer.Process().start(
+        QStringLiteral("trayer"),
+        {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+         QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+         QStringLiteral("--height"), QStringLiteral("24")});
     ASSERT_TRUE(trayer.Process().waitForStarted(5000));
     ExpectChildPassed(RunChildTest(QStringLiteral("TrayChild.WithTray"), display.Environment()));
 }

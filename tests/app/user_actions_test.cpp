@@ -4,8 +4,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include "window_fixture.h"
@@ -30,8 +30,8 @@ TEST_P(CheckBoxClickTest, EveryClickIsStoredUnderTheBoxName) {
 
 INSTANTIATE_TEST_SUITE_P(Boxes, CheckBoxClickTest,
                          ::testing::Values("sCheckBox1", "sCheckBox2", "sCheckBox3", "sCheckBox5",
-                                           "sCheckBox6", "sCheckBox7", "sCheckBox8",
-                                           "sCheckBox21", "sCheckBox28"));
+                                           "sCheckBox6", "sCheckBox7", "sCheckBox8", "sCheckBox21",
+                                           "sCheckBox28"));
 
 TEST_F(WindowTest, ShowCharactersBoxTogglesThePasswordMask) {
     Open();

@@ -26,7 +26,7 @@ struct ShownMessage {
 bool WaitFor(const std::function<bool()>& condition, int ms = 5000);
 
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

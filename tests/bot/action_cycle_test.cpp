@@ -25,15 +25,14 @@ QString Vote(const QString& id) {
 }
 
 class CycleTest : public BotTest {
-protected:
+  protected:
     // One city whose first mission is used up, the second has two ticks left
     // at 2 energy, the third costs 3; the mission table loaded; `energy` both
     // in the world and in the bot.
     void LoadCityWithMissions(int energy) {
-        TheWorld().SetCities(Player(), {sim::City{1,
-                                                  "Бутырка",
-                                                  false,
-                                                  {{1, 2, 10, 10}, {2, 2, 5, 3}, {3, 3, 8, 0}}}});
+        TheWorld().SetCities(
+            Player(),
+            {sim::City{1, "Бутырка", false, {{1, 2, 10, 10}, {2, 2, 5, 3}, {3, 3, 8, 0}}}});
         TheWorld().SetEnergy(Player(), energy);
         bot_->LoadCities(bot_->Game().CallGame(QStringLiteral("method=getCities")));
         bot_->State().Energy = energy;
@@ -119,8 +118,7 @@ TEST_F(CycleTest, SecondCycleTheSameDayActsOnlyForMissionsCigarettesAndDueReward
               (QStringList{MissionStep(1, 3), Sent("method=getCityInfo&city=1")} +
                Sent({"method=office", "getidea=2&method=office", "method=getAllBuildingsRewards",
                      "method=getAllBuildingsRewardsInfo"})));
-    EXPECT_EQ(LogMessages().mid(logBefore),
-              (QStringList{kStep, "Собрали папиросы(2).", kProfit}));
+    EXPECT_EQ(LogMessages().mid(logBefore), (QStringList{kStep, "Собрали папиросы(2).", kProfit}));
 }
 
 TEST_F(CycleTest, MissionsRunAgainRightAfterCollectingPresents) {
@@ -171,9 +169,13 @@ TEST_P(SendPresents, CarriesEveryFriendAndTheChosenKind) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, SendPresents,
-    ::testing::Values(PresentCase{"Chocolate", 1, {"11", "22", "33"},
+    ::testing::Values(PresentCase{"Chocolate",
+                                  1,
+                                  {"11", "22", "33"},
                                   "method=sendPresent&recipients=11,22,33&present_id=2"},
-                      PresentCase{"NothingChosenNoFriends", -1, {},
+                      PresentCase{"NothingChosenNoFriends",
+                                  -1,
+                                  {},
                                   "method=sendPresent&recipients=&present_id=0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -200,7 +202,8 @@ TEST_F(CycleTest, VoteCountsAFailedRequestAsNotVotedAndStillWritesTheDate) {
     ui_.CheckOnly({"sCheckBox6"});
     ui_.onVoteProgress = [&](int progress) {
         if (progress == 1) {  // the second friend's request fails all three attempts
-            Sim().InjectFault({sim::Service::Game0, "voteForFriend", sim::FaultKind::ErrorStatus, 3});
+            Sim().InjectFault(
+                {sim::Service::Game0, "voteForFriend", sim::FaultKind::ErrorStatus, 3});
         }
     };
     MarkRequests();
@@ -274,14 +277,13 @@ TEST_P(NextInterval, FollowsTheProfitTimeWithinAMinuteAndAnHour) {
     EXPECT_EQ(bot_->Timer1().Interval(), c.interval);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Clamp, NextInterval,
-    ::testing::Values(IntervalCase{"FiveMinutesAhead", 5 * 60000, 301000},
-                      IntervalCase{"TwoHoursAhead", 2 * 3600000, 3601000},
-                      IntervalCase{"AlreadyPassed", -3600000, 61000},
-                      IntervalCase{"NeverSet", std::nullopt, 61000},
-                      IntervalCase{"HalfAMinuteAhead", 30000, 61000}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Clamp, NextInterval,
+                         ::testing::Values(IntervalCase{"FiveMinutesAhead", 5 * 60000, 301000},
+                                           IntervalCase{"TwoHoursAhead", 2 * 3600000, 3601000},
+                                           IntervalCase{"AlreadyPassed", -3600000, 61000},
+                                           IntervalCase{"NeverSet", std::nullopt, 61000},
+                                           IntervalCase{"HalfAMinuteAhead", 30000, 61000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CycleTest, ProfitTimeReceivedDuringTheCycleSetsTheNextInterval) {
     // getAllBuildingsRewards goes out at 11:59:59 and the info at 12:00:00
@@ -291,7 +293,8 @@ TEST_F(CycleTest, ProfitTimeReceivedDuringTheCycleSetsTheNextInterval) {
     SignedIn({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
     CloseDailyTasksGate();
     ui_.CheckOnly({"sCheckBox2", "sCheckBox6"});
-    TheWorld().SetAnswer("getAllBuildingsRewardsInfo", "<rewards><timetoprofit>3600</timetoprofit></rewards>");
+    TheWorld().SetAnswer("getAllBuildingsRewardsInfo",
+                         "<rewards><timetoprofit>3600</timetoprofit></rewards>");
 
     bot_->Timer1Timer();
 

@@ -39,10 +39,10 @@ TEST(AnswerValues, Seconds) {
         const char* text;
         std::optional<double> value;
     } cases[] = {
-        {"3600", 3600.0},  {"3600,5", 3600.5},   {"3600.5", 3600.5},    {" 60\r\n", 60.0},
-        {"-10", -10.0},    {"", std::nullopt},   {"abc", std::nullopt}, {"inf", std::nullopt},
-        {"nan", std::nullopt}, {"1e3", std::nullopt}, {"1.2.3", std::nullopt},
-        {"-1", -1.0},
+        {"3600", 3600.0},      {"3600,5", 3600.5},      {"3600.5", 3600.5},
+        {" 60\r\n", 60.0},     {"-10", -10.0},          {"", std::nullopt},
+        {"abc", std::nullopt}, {"inf", std::nullopt},   {"nan", std::nullopt},
+        {"1e3", std::nullopt}, {"1.2.3", std::nullopt}, {"-1", -1.0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ParseSeconds(QString::fromUtf8(c.text)), c.value) << c.text;
@@ -50,7 +50,8 @@ TEST(AnswerValues, Seconds) {
 }
 
 TEST(AnswerValues, TrimCutsControlCharactersAndSpacesOnly) {
-    EXPECT_EQ(TrimControl(QStringLiteral(" \t\r\n user@mail.ru \x01")), QStringLiteral("user@mail.ru"));
+    EXPECT_EQ(TrimControl(QStringLiteral(" \t\r\n user@mail.ru \x01")),
+              QStringLiteral("user@mail.ru"));
     EXPECT_EQ(TrimControl(QStringLiteral("   ")), QString());
     EXPECT_EQ(TrimControl(QStringLiteral("a b")), QStringLiteral("a b"));
     // A no-break space (code 160) is part of the text.

@@ -70,7 +70,9 @@ QStringList BotTest::GameRequests() {
     return out;
 }
 
-void BotTest::MarkRequests() { requestMark_ = Sim().Requests(sim::Service::Game0).size(); }
+void BotTest::MarkRequests() {
+    requestMark_ = Sim().Requests(sim::Service::Game0).size();
+}
 
 QString BotTest::Sent(const QString& methodText) {
     QStringList parts = methodText.split(u'&');
@@ -91,8 +93,8 @@ QStringList BotTest::Sent(const QStringList& methodTexts) {
 QStringList BotTest::LogMessages() const {
     QStringList messages;
     const QDir folder(LogFolder());
-    for (const QString& name : folder.entryList({QStringLiteral("log*.txt")}, QDir::Files,
-                                                QDir::Name)) {
+    for (const QString& name :
+         folder.entryList({QStringLiteral("log*.txt")}, QDir::Files, QDir::Name)) {
         QFile file(folder.filePath(name));
         if (!file.open(QIODevice::ReadOnly)) {
             ADD_FAILURE() << "cannot read " << name.toStdString();
@@ -116,6 +118,8 @@ QString BotTest::Option(const QString& key) const {
     return bot_->TheSettings().ReadString(QStringLiteral("Options"), key, QString());
 }
 
-QString BotTest::Today() const { return DateText(clock_->Now().date()); }
+QString BotTest::Today() const {
+    return DateText(clock_->Now().date());
+}
 
 }  // namespace kamora::testing

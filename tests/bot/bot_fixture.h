@@ -18,17 +18,19 @@
 #include "support/sim_fixture.h"
 
 // Readable failure output for texts and lists of texts.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace kamora::testing {
 
 class BotTest : public SimTest {
-public:
+  public:
     // A method text as the bot hands it to CallGame, in the order it goes out.
     static QString Sent(const QString& methodText);
     static QStringList Sent(const QStringList& methodTexts);
 
-protected:
+  protected:
     sim::SimOptions MakeSimOptions() const override;
     void SetUp() override;
     void TearDown() override;

@@ -1,7 +1,6 @@
 // The city list, the mission table and the mission runs against kamora-sim.
 #include <gtest/gtest.h>
 
-
 #include "bot_fixture.h"
 
 namespace kamora::testing {
@@ -20,7 +19,7 @@ QString CityInfo(const QString& city) {
 }
 
 class MissionTest : public BotTest {
-protected:
+  protected:
     void SetUp() override {
         BotTest::SetUp();
         MakeBot(March11(12));
@@ -78,12 +77,12 @@ TEST_P(SavedCity, SelectsTheSavedIndexNegativesAsTheFirst) {
     EXPECT_EQ(GameRequests().value(1), CityInfo(c.cityId));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Indexes, SavedCity,
-    ::testing::Values(SavedCityCase{"Missing", nullptr, 0, "1"}, SavedCityCase{"Second", "1", 1, "3"},
-                      SavedCityCase{"MinusThree", "-3", 0, "1"},
-                      SavedCityCase{"SevenOfTwo", "7", -1, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Indexes, SavedCity,
+                         ::testing::Values(SavedCityCase{"Missing", nullptr, 0, "1"},
+                                           SavedCityCase{"Second", "1", 1, "3"},
+                                           SavedCityCase{"MinusThree", "-3", 0, "1"},
+                                           SavedCityCase{"SevenOfTwo", "7", -1, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MissionTest, AFailedCityListLeavesNoCitiesAndAsksForAnEmptyCity) {
     Sim().InjectFault({sim::Service::Game0, "getCities", sim::FaultKind::ErrorStatus, 3});
@@ -182,7 +181,8 @@ TEST_F(MissionTest, AFailedStepEndsTheRunUnloggedAndUncounted) {
 
     bot_->RunCityMissions();
 
-    EXPECT_EQ(GameRequests(), (QStringList{MissionStep(1, 2), MissionStep(1, 2), MissionStep(1, 2)}));
+    EXPECT_EQ(GameRequests(),
+              (QStringList{MissionStep(1, 2), MissionStep(1, 2), MissionStep(1, 2)}));
     EXPECT_EQ(LogCount(kStep), 0);
     EXPECT_EQ(bot_->State().MissionTable[0].TicksLeft, 2);
     EXPECT_EQ(bot_->State().Energy, 7);
@@ -261,7 +261,8 @@ TEST_F(MissionTest, ACityChosenDuringARunTakesEffectAtTheNextStep) {
 
     const QStringList requests = GameRequests();
     ASSERT_GE(requests.size(), 3);
-    EXPECT_EQ(requests.mid(0, 3), (QStringList{MissionStep(1, 1), CityInfo("3"), MissionStep(3, 7)}));
+    EXPECT_EQ(requests.mid(0, 3),
+              (QStringList{MissionStep(1, 1), CityInfo("3"), MissionStep(3, 7)}));
     EXPECT_EQ(Option("sComboBox4"), QStringLiteral("1"));
 }
 

@@ -30,11 +30,13 @@ TEST_P(GateBoundary, OpensStrictlyAfterOneDayAndTheExtraHours) {
 INSTANTIATE_TEST_SUITE_P(
     DailyGates, GateBoundary,
     ::testing::Values(
-        GateCase{"TakeFood 03:59 next day", kTakeFoodGate, QDate(2011, 3, 10), At(11, 3, 59), false},
+        GateCase{"TakeFood 03:59 next day", kTakeFoodGate, QDate(2011, 3, 10), At(11, 3, 59),
+                 false},
         GateCase{"TakeFood 04:01 next day", kTakeFoodGate, QDate(2011, 3, 10), At(11, 4, 1), true},
         GateCase{"Duel 03:59 next day", kDuelGate, QDate(2011, 3, 10), At(11, 3, 59), false},
         GateCase{"Duel 04:01 next day", kDuelGate, QDate(2011, 3, 10), At(11, 4, 1), true},
-        GateCase{"GiveFood same day late", kGiveFoodGate, QDate(2011, 3, 11), At(11, 23, 59), false},
+        GateCase{"GiveFood same day late", kGiveFoodGate, QDate(2011, 3, 11), At(11, 23, 59),
+                 false},
         GateCase{"FrStr two days on, early", kFrStrGate, QDate(2011, 3, 10), At(12, 0, 1), true},
         GateCase{"tasks 00:59 next day", kUsersTasksGate, QDate(2011, 3, 10), At(11, 0, 59), false},
         GateCase{"tasks 01:01 next day", kUsersTasksGate, QDate(2011, 3, 10), At(11, 1, 1), true},

@@ -59,10 +59,9 @@ TEST(ElementScan, MissionsStepPastTheirLongerClosingTag) {
 
 TEST(ElementScan, StopsWhenTheHandlerSaysSo) {
     int seen = 0;
-    const int handled = ScanElements(QStringLiteral("<city>A</city><city>B</city><city>C</city>"),
-                                     QStringLiteral("city"), kCitySkip, [&](const QString&) {
-                                         return ++seen < 2;
-                                     });
+    const int handled =
+        ScanElements(QStringLiteral("<city>A</city><city>B</city><city>C</city>"),
+                     QStringLiteral("city"), kCitySkip, [&](const QString&) { return ++seen < 2; });
     EXPECT_EQ(handled, 2);
 }
 

@@ -104,7 +104,9 @@ struct RecordingFrontEnd : FrontEnd {
             onTitleButton();
         }
     }
-    void ShowVoteGauge(int maximum) override { gauge.append(QStringLiteral("show %1").arg(maximum)); }
+    void ShowVoteGauge(int maximum) override {
+        gauge.append(QStringLiteral("show %1").arg(maximum));
+    }
     void SetVoteProgress(int progress) override {
         gauge.append(QStringLiteral("progress %1").arg(progress));
         if (onVoteProgress) {

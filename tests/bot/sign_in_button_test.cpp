@@ -9,7 +9,7 @@ namespace kamora::testing {
 namespace {
 
 class SignInTest : public BotTest {
-protected:
+  protected:
     void SetUp() override {
         BotTest::SetUp();
         MakeBot(March11(12));

@@ -2,7 +2,6 @@
 // loads, and the first cycle inside it.
 #include <gtest/gtest.h>
 
-
 #include "bot_fixture.h"
 #include "common/day_time.h"
 
@@ -10,7 +9,7 @@ namespace kamora::testing {
 namespace {
 
 class StartTest : public BotTest {
-protected:
+  protected:
     void SetUp() override {
         BotTest::SetUp();
         MakeBot(March11(12));
@@ -87,9 +86,8 @@ TEST_F(StartTest, LoadsEverythingAndRunsTheFirstCycleBeforeReturning) {
 
     const QStringList requests = GameRequests();
     ASSERT_GE(requests.size(), 4);
-    EXPECT_EQ(requests.mid(0, 4),
-              Sent({"method=getCities", "method=getCityInfo&city=1",
-                    "method=getAllBuildingsRewardsInfo", "method=getInfo"}));
+    EXPECT_EQ(requests.mid(0, 4), Sent({"method=getCities", "method=getCityInfo&city=1",
+                                        "method=getAllBuildingsRewardsInfo", "method=getInfo"}));
     // The first cycle: daily tasks and the gated actions that are ticked.
     EXPECT_TRUE(requests.contains(Sent("method=getUsersTasks")));
     EXPECT_EQ(Option("getUsersTasks"), Today());

@@ -7,7 +7,8 @@ namespace {
 
 TEST(Cp1251, EncodesCyrillicAndPunctuation) {
     EXPECT_EQ(ToCp1251(QStringLiteral("Привет, Ёё №1 €")),
-              QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2, \xA8\xB8 \xB9" "1 \x88"));
+              QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2, \xA8\xB8 \xB9"
+                         "1 \x88"));
     EXPECT_EQ(FromCp1251(QByteArray("\xD5\xEE\xE4\xEA\xE8")), QStringLiteral("Ходки"));
 }
 
@@ -32,7 +33,8 @@ TEST(Cp1251, EveryByteRoundTrips) {
 
 TEST(Cp1251, Utf8AnswerSurvivesOneCharPerByteDecoding) {
     const QByteArray utf8 = QStringLiteral("Город «Зона» — ходка").toUtf8();
-    EXPECT_EQ(QString::fromUtf8(ToCp1251(FromCp1251(utf8))), QStringLiteral("Город «Зона» — ходка"));
+    EXPECT_EQ(QString::fromUtf8(ToCp1251(FromCp1251(utf8))),
+              QStringLiteral("Город «Зона» — ходка"));
 }
 
 }  // namespace

@@ -24,8 +24,7 @@ TEST(DayTime, TextForms) {
     EXPECT_EQ(DateTimeText(QDateTime(QDate(2011, 1, 5), QTime(9, 5, 7))), "05.01.2011 9:05:07");
     EXPECT_EQ(DateTimeText(QDateTime(QDate(2011, 1, 5), QTime(0, 0))), "05.01.2011");
     // Only exact midnight drops the time.
-    EXPECT_EQ(DateTimeText(QDateTime(QDate(2011, 1, 5), QTime(0, 0, 0, 1))),
-              "05.01.2011 0:00:00");
+    EXPECT_EQ(DateTimeText(QDateTime(QDate(2011, 1, 5), QTime(0, 0, 0, 1))), "05.01.2011 0:00:00");
 }
 
 TEST(DayTime, ParsesDayMonthYearWithPointsOnly) {

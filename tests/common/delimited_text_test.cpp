@@ -12,7 +12,9 @@ struct CutCase {
     QStringList items;
 };
 
-void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CutCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CutDelimitedTest : public ::testing::TestWithParam<CutCase> {};
 
@@ -26,12 +28,14 @@ const QChar kComma = u',';
 INSTANTIATE_TEST_SUITE_P(
     Cases, CutDelimitedTest,
     ::testing::Values(
-        CutCase{"empty", "", kComma, {}},
-        CutCase{"only_blanks", "  \t ", kComma, {}},
+        CutCase{"empty", "", kComma, {}}, CutCase{"only_blanks", "  \t ", kComma, {}},
         CutCase{"plain", "a,b,c", kComma, {"a", "b", "c"}},
         CutCase{"blanks_around_items", "  a ,  b  ", kComma, {"a", "b"}},
         CutCase{"space_ends_item", "a b,c", kComma, {"a", "b", "c"}},
-        CutCase{"control_chars_end_and_are_skipped", QString("a\tb\x01" "c\r\nd"), kComma,
+        CutCase{"control_chars_end_and_are_skipped",
+                QString("a\tb\x01"
+                        "c\r\nd"),
+                kComma,
                 {"a", "b", "c", "d"}},
         CutCase{"two_separators_enclose_empty", "a,,b", kComma, {"a", "", "b"}},
         CutCase{"separators_with_blank_between", ", ,a", kComma, {"", "", "a"}},
@@ -42,15 +46,16 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"quoted_keeps_blanks_and_separator", "\"a b,c\",d", kComma, {"a b,c", "d"}},
         CutCase{"doubled_quote_stands_for_one", "\"a\"\"b\"", kComma, {"a\"b"}},
         CutCase{"empty_quoted", "\"\",x", kComma, {"", "x"}},
-        CutCase{"chars_after_closing_quote_begin_next_item", "\"a\"b,c", kComma,
-                {"a", "b", "c"}},
+        CutCase{"chars_after_closing_quote_begin_next_item", "\"a\"b,c", kComma, {"a", "b", "c"}},
         CutCase{"blank_after_closing_quote", "\"a\" ,b", kComma, {"a", "b"}},
         CutCase{"unclosed_quote_runs_to_end", "x,\"a b", kComma, {"x", "a b"}},
         CutCase{"quote_inside_plain_item", "a\"b,c", kComma, {"a\"b", "c"}},
         CutCase{"nul_ends_the_text", QString::fromUtf16(u"x,y\0z", 5), kComma, {"x", "y"}},
-        CutCase{"ampersand_with_trailing", "method=getInfo&x=1&", u'&',
-                {"method=getInfo", "x=1", ""}},
-        CutCase{"vk_members_keep_brace", "{viewer_id=42,auth_key=ab}", kComma,
+        CutCase{
+            "ampersand_with_trailing", "method=getInfo&x=1&", u'&', {"method=getInfo", "x=1", ""}},
+        CutCase{"vk_members_keep_brace",
+                "{viewer_id=42,auth_key=ab}",
+                kComma,
                 {"{viewer_id=42", "auth_key=ab}"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -70,8 +75,10 @@ TEST(JoinDelimited, QuotesOnlyItemsThatNeedIt) {
 
 TEST(JoinDelimited, CutsBackIntoTheSameItems) {
     const QList<QStringList> lists = {
-        {"a", "b"},         {""},          {"", ""},           {"a", ""},
-        {"", "a"},          {" lead", "trail "}, {"q\"uo\"\"te"}, {"a,b", "c d", "\"", "x\ty"},
+        {"a", "b"},        {""},
+        {"", ""},          {"a", ""},
+        {"", "a"},         {" lead", "trail "},
+        {"q\"uo\"\"te"},   {"a,b", "c d", "\"", "x\ty"},
         {"Привет", "мир"},
     };
     for (const QStringList& items : lists) {

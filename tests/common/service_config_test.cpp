@@ -1,7 +1,7 @@
 #include "common/service_config.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
 #include "support/scoped_current_dir.h"
 
@@ -65,7 +65,9 @@ struct BadConfig {
     QStringList mentions;  // what the message must name besides the file
 };
 
-void PrintTo(const BadConfig& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadConfig& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ServiceConfigErrors : public ::testing::TestWithParam<BadConfig> {};
 
@@ -87,17 +89,22 @@ TEST_P(ServiceConfigErrors, NameTheFileTheKeyAndTheExpectedForm) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ServiceConfigErrors,
     ::testing::Values(
-        BadConfig{"social_secret1_not_hex", "[Secrets]\nSocialSecret1=3F6B1C9E0A4D7E2B8C5F1A6D9E3B7C40\n",
+        BadConfig{"social_secret1_not_hex",
+                  "[Secrets]\nSocialSecret1=3F6B1C9E0A4D7E2B8C5F1A6D9E3B7C40\n",
                   {"SocialSecret1", "32 lowercase hexadecimal digits"}},
-        BadConfig{"social_secret0_short", "[Secrets]\nSocialSecret0=abc\n",
+        BadConfig{"social_secret0_short",
+                  "[Secrets]\nSocialSecret0=abc\n",
                   {"SocialSecret0", "10 Latin letters"}},
-        BadConfig{"game_secret_a_long", "[Secrets]\nGameSecretA=abcdef\n",
+        BadConfig{"game_secret_a_long",
+                  "[Secrets]\nGameSecretA=abcdef\n",
                   {"GameSecretA", "5 Latin letters or digits"}},
-        BadConfig{"game_secret_b_symbol", "[Secrets]\nGameSecretB=abc-de\n",
+        BadConfig{"game_secret_b_symbol",
+                  "[Secrets]\nGameSecretB=abc-de\n",
                   {"GameSecretB", "6 Latin letters or digits"}},
-        BadConfig{"domen_without_scheme", "[Services]\nDomen0=95.163.84.21\n",
-                  {"Domen0", "http://"}},
-        BadConfig{"url_with_other_scheme", "[Services]\nProbeUrl=ftp://ya.ru/\n",
+        BadConfig{
+            "domen_without_scheme", "[Services]\nDomen0=95.163.84.21\n", {"Domen0", "http://"}},
+        BadConfig{"url_with_other_scheme",
+                  "[Services]\nProbeUrl=ftp://ya.ru/\n",
                   {"ProbeUrl", "http://"}},
         BadConfig{"url_without_host", "[Services]\nVkApiUrl=https://\n", {"VkApiUrl"}},
         BadConfig{"service_base_without_slash",
@@ -129,8 +136,7 @@ TEST(ServiceConfig, FromArgumentsPicksTheFile) {
     EXPECT_EQ(ServiceConfig::FromArguments({"kamora-bot"}).SourceFile, "kamora.ini");
     EXPECT_EQ(ServiceConfig::FromArguments({"kamora-bot", "--config", "a.ini"}).Brand, "FromA");
     EXPECT_THROW(ServiceConfig::FromArguments({"kamora-bot", "--config"}), ConfigError);
-    EXPECT_THROW(ServiceConfig::FromArguments({"kamora-bot", "--config", "none.ini"}),
-                 ConfigError);
+    EXPECT_THROW(ServiceConfig::FromArguments({"kamora-bot", "--config", "none.ini"}), ConfigError);
 }
 
 }  // namespace

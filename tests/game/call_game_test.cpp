@@ -1,5 +1,5 @@
-#include <QTimer>
 #include <gtest/gtest.h>
+#include <QTimer>
 
 #include "common/cp1251.h"
 #include "game/extract_tag.h"
@@ -16,7 +16,9 @@ const QString kNoInternet = QStringLiteral("Нет доступа к интер�
 // 1 s before each of three attempts and 10 s between them.
 constexpr qint64 kThreeAttemptsMs = 1000 + 10000 + 1000 + 10000 + 1000;
 
-std::string Std(const QString& text) { return text.toStdString(); }
+std::string Std(const QString& text) {
+    return text.toStdString();
+}
 
 TEST_F(GameApiTest, WorkedExampleGetInfo) {
     const QString answer = api_->CallGame(QStringLiteral("method=getInfo"));
@@ -30,8 +32,8 @@ TEST_F(GameApiTest, WorkedExampleGetInfo) {
     EXPECT_EQ(r.path, "/kamora/universal.php");
     EXPECT_EQ(r.query, "getInfo");
     EXPECT_EQ(FieldNames(r), (std::vector<std::string>{"key", "method", "user", "sig"}));
-    const QString base = state_.ViewerId + "key=" + state_.AuthKey + "method=getInfo" + "user=" +
-                         state_.ViewerId + config_.GameSecretA + config_.SocialSecret[0] +
+    const QString base = state_.ViewerId + "key=" + state_.AuthKey + "method=getInfo" +
+                         "user=" + state_.ViewerId + config_.GameSecretA + config_.SocialSecret[0] +
                          config_.GameSecretB;
     EXPECT_EQ(api_->SignatureBase(QStringLiteral("method=getInfo")), base);
     EXPECT_EQ(r.body, Std("key=" + state_.AuthKey + "&method=getInfo&user=" + state_.ViewerId +
@@ -43,8 +45,7 @@ TEST_F(GameApiTest, GetIdeaSortsBeforeKeyAndPostsToOffice) {
     EXPECT_FALSE(answer.contains(QStringLiteral("<error>"))) << Std(answer);
     const sim::RecordedRequest r = Sim().Requests(Service::Game0).back();
     EXPECT_EQ(r.query, "office");
-    EXPECT_EQ(FieldNames(r),
-              (std::vector<std::string>{"getidea", "key", "method", "user", "sig"}));
+    EXPECT_EQ(FieldNames(r), (std::vector<std::string>{"getidea", "key", "method", "user", "sig"}));
     EXPECT_EQ(r.Field("getidea"), "3");
 }
 
@@ -117,9 +118,9 @@ TEST_F(GameApiTest, ThreeFailuresAnswerMinusOne) {
         FaultKind kind;
     };
     network_->IdHTTP1().SetTransferTimeout(300);
-    for (const Case c : {Case{"error status", FaultKind::ErrorStatus},
-                         Case{"dropped connection", FaultKind::Drop},
-                         Case{"server that never answers", FaultKind::Hang}}) {
+    for (const Case c :
+         {Case{"error status", FaultKind::ErrorStatus}, Case{"dropped connection", FaultKind::Drop},
+          Case{"server that never answers", FaultKind::Hang}}) {
         SCOPED_TRACE(c.what);
         logged_.clear();
         Sim().ClearRequests();

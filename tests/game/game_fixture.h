@@ -2,9 +2,9 @@
 // GameApi on a Network wired to kamora-sim, signed in as the sim's demo
 // VKontakte player, with virtual time and the log lines collected.
 
+#include <gtest/gtest.h>
 #include <QDateTime>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -13,13 +13,13 @@
 #include "common/state_record.h"
 #include "game/game_api.h"
 #include "net/network.h"
-#include "support/sim_fixture.h"
 #include "store/activity_log.h"
+#include "support/sim_fixture.h"
 
 namespace kamora::test {
 
 class GameApiTest : public kamora::testing::SimTest {
-protected:
+  protected:
     void SetUp() override {
         SimTest::SetUp();
         config_ = Config();

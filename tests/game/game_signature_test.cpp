@@ -31,21 +31,21 @@ TEST_P(SortedGameLinesTest, AppendsIdentityAndSortsWholeLinesIgnoringCase) {
 
 INSTANTIATE_TEST_SUITE_P(
     MethodTexts, SortedGameLinesTest,
-    ::testing::Values(
-        SortCase{"method=getInfo", {"key=AK", "method=getInfo", "user=42"}},
-        SortCase{"getidea=3&method=office", {"getidea=3", "key=AK", "method=office", "user=42"}},
-        SortCase{"city=7&action_id=9&action_type=3&method=doCityAction",
-                 {"action_id=9", "action_type=3", "city=7", "key=AK", "method=doCityAction",
-                  "user=42"}},
-        SortCase{"method=voteForFriend&vote=5&model_id=1&friend_uid=77",
-                 {"friend_uid=77", "key=AK", "method=voteForFriend", "model_id=1", "user=42",
-                  "vote=5"}},
-        // Upper case sorts among lower case, not before it.
-        SortCase{"Zeta=1&alpha=2", {"alpha=2", "key=AK", "user=42", "Zeta=1"}},
-        // Lines equal but for case keep their order.
-        SortCase{"B=1&b=1&method=x", {"B=1", "b=1", "key=AK", "method=x", "user=42"}},
-        // A trailing '&' adds an empty line, which sorts first.
-        SortCase{"method=x&", {"", "key=AK", "method=x", "user=42"}}));
+    ::testing::Values(SortCase{"method=getInfo", {"key=AK", "method=getInfo", "user=42"}},
+                      SortCase{"getidea=3&method=office",
+                               {"getidea=3", "key=AK", "method=office", "user=42"}},
+                      SortCase{"city=7&action_id=9&action_type=3&method=doCityAction",
+                               {"action_id=9", "action_type=3", "city=7", "key=AK",
+                                "method=doCityAction", "user=42"}},
+                      SortCase{"method=voteForFriend&vote=5&model_id=1&friend_uid=77",
+                               {"friend_uid=77", "key=AK", "method=voteForFriend", "model_id=1",
+                                "user=42", "vote=5"}},
+                      // Upper case sorts among lower case, not before it.
+                      SortCase{"Zeta=1&alpha=2", {"alpha=2", "key=AK", "user=42", "Zeta=1"}},
+                      // Lines equal but for case keep their order.
+                      SortCase{"B=1&b=1&method=x", {"B=1", "b=1", "key=AK", "method=x", "user=42"}},
+                      // A trailing '&' adds an empty line, which sorts first.
+                      SortCase{"method=x&", {"", "key=AK", "method=x", "user=42"}}));
 
 TEST(GameSignatureTest, WorkedExampleBaseAndSignature) {
     const QStringList sorted = SortedGameLines("method=getInfo", kPlayer);

@@ -14,7 +14,7 @@
 namespace kamora::test {
 
 class LocalHttpServer : public QObject {
-public:
+  public:
     enum class Mode { Answer, RedirectForever };
 
     explicit LocalHttpServer(QByteArray answer, Mode mode = Mode::Answer)
@@ -29,12 +29,13 @@ public:
     const QList<QByteArray>& RequestLines() const { return requestLines_; }
     int Connections() const { return connections_; }
 
-private:
+  private:
     void Accept() {
         while (QTcpSocket* socket = server_.nextPendingConnection()) {
             ++connections_;
             socket->setParent(this);
-            QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Read(socket); });
+            QObject::connect(socket, &QTcpSocket::readyRead, this,
+                             [this, socket] { Read(socket); });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         }
     }
@@ -54,16 +55,26 @@ private:
             requestLines_.append(head.left(head.indexOf("\r\n")));
             pending.remove(0, headEnd + 4 + bodyLength);
             if (mode_ == Mode::RedirectForever) {
-                socket->write("HTTP/1.1 302 Found\r\nLocation: /again" +
-                              QByteArray::number(requestLines_.size()) +
+                socket->write("HTTP/1.1 302 Found\r\nLocation: /hop" +
+                              QByteArray::number(Hop(requestLines_.back()) + 1) +
                               "\r\nContent-Length: 0\r\n\r\n");
                 continue;
             }
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\n"
-                          "Content-Length: " +
-                          QByteArray::number(answer_.size()) + "\r\n\r\n" + answer_);
+            socket->write(
+                "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                "Content-Length: " +
+                QByteArray::number(answer_.size()) + "\r\n\r\n" + answer_);
         }
     }
+
+  public:
+    // How many redirects led to this request: "GET /hop3 HTTP/1.1" -> 3.
+    static int Hop(const QByteArray& requestLine) {
+        const QByteArray path = requestLine.split(' ').value(1);
+        return path.startsWith("/hop") ? path.mid(4).toInt() : 0;
+    }
+
+  private:
     static qsizetype ContentLength(const QByteArray& head) {
         for (const QByteArray& line : head.split('\n')) {
             const QByteArray trimmed = line.trimmed();

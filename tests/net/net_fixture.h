@@ -2,22 +2,22 @@
 // A Network wired to kamora-sim on loopback, with virtual time (every wait is
 // instant and measurable) and the log lines collected.
 
+#include <gtest/gtest.h>
 #include <QDateTime>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <memory>
 
 #include "common/clock.h"
 #include "common/service_config.h"
 #include "net/network.h"
-#include "support/sim_fixture.h"
 #include "store/activity_log.h"
+#include "support/sim_fixture.h"
 
 namespace kamora::test {
 
 class NetworkTest : public kamora::testing::SimTest {
-protected:
+  protected:
     void SetUp() override {
         SimTest::SetUp();
         config_ = Config();

@@ -1,6 +1,6 @@
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "local_http_server.h"
 #include "net_fixture.h"
@@ -54,8 +54,7 @@ TEST_F(NetworkTest, InternetAvailableFollowsTheProbe) {
 
 TEST_F(NetworkTest, HttpGetRetriesAnErrorStatusUntilTheServerRecovers) {
     Fault(Service::Publisher, FaultKind::ErrorStatus, 3);
-    const QString body =
-        network_->HttpGet(Base(Service::Publisher) + "/kamora/curver.php");
+    const QString body = network_->HttpGet(Base(Service::Publisher) + "/kamora/curver.php");
     EXPECT_EQ(body, "1.1.3");
     EXPECT_EQ(LoggedTexts(), QStringList(3, kServerDown));
     EXPECT_EQ(clock_.ElapsedMs(), 3000);
@@ -65,8 +64,7 @@ TEST_F(NetworkTest, HttpGetRetriesAnErrorStatusUntilTheServerRecovers) {
 TEST_F(NetworkTest, HttpGetLogsNoInternetWhileTheProbeIsDownToo) {
     Fault(Service::Probe, FaultKind::ErrorStatus, -1);
     Fault(Service::Publisher, FaultKind::ErrorStatus, 2);
-    const QString body =
-        network_->HttpGet(Base(Service::Publisher) + "/kamora/curver.php");
+    const QString body = network_->HttpGet(Base(Service::Publisher) + "/kamora/curver.php");
     EXPECT_EQ(body, "1.1.3");
     EXPECT_EQ(LoggedTexts(), QStringList(2, kNoInternet));
 }
@@ -91,10 +89,10 @@ TEST_F(NetworkTest, ALogThatCannotBeWrittenDoesNotStopTheRetries) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     ActivityLog brokenLog(clock_, blocked);
+    ASSERT_THROW(brokenLog.WriteLog(QStringLiteral("probe")), LogWriteError);
     Network network(config_, clock_, brokenLog);
     Fault(Service::Publisher, FaultKind::ErrorStatus, 2);
-    EXPECT_EQ(network.HttpGet(Base(Service::Publisher) + "/kamora/curver.php"),
-              "1.1.3");
+    EXPECT_EQ(network.HttpGet(Base(Service::Publisher) + "/kamora/curver.php"), "1.1.3");
 }
 
 TEST_F(NetworkTest, EveryHttpGetAttemptOpensANewConnection) {

@@ -1,5 +1,5 @@
-#include <QThread>
 #include <gtest/gtest.h>
+#include <QThread>
 
 #include "local_http_server.h"
 #include "net_fixture.h"
@@ -36,10 +36,10 @@ TEST_F(ProxyTest, CheckBoxRoutesBothClientsThroughTheLocalProxyAndBack) {
     EXPECT_EQ(viaProxy.text, "via proxy");
     EXPECT_EQ(network_->HttpGet(publisher + "/kamora/curver.php"), "via proxy");
     EXPECT_TRUE(network_->InternetAvailable());  // the probe never uses the proxy
-    EXPECT_EQ(proxy.RequestLines(),
-              (QList<QByteArray>{
-                  "POST " + game.toLatin1() + "/kamora/universal.php?getInfo HTTP/1.1",
-                  "GET " + publisher.toLatin1() + "/kamora/curver.php HTTP/1.1"}));
+    EXPECT_EQ(
+        proxy.RequestLines(),
+        (QList<QByteArray>{"POST " + game.toLatin1() + "/kamora/universal.php?getInfo HTTP/1.1",
+                           "GET " + publisher.toLatin1() + "/kamora/curver.php HTTP/1.1"}));
     EXPECT_TRUE(Requests(Service::Game0).empty());
     EXPECT_TRUE(Requests(Service::Publisher).empty());
     EXPECT_EQ(Requests(Service::Probe).size(), 1u);

@@ -1,9 +1,9 @@
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTimer>
 #include <cstdio>
-#include <gtest/gtest.h>
 
 #include "common/shutdown.h"
 #include "net_fixture.h"
@@ -47,7 +47,7 @@ ChildRun RunChild(const QString& scenario) {
 }
 
 class ShutdownChild : public NetworkTest {
-protected:
+  protected:
     void SetUp() override {
         if (qEnvironmentVariable(kChildVariable) !=
             QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())) {

@@ -1,8 +1,8 @@
 #include "store/activity_log.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QRegularExpression>
-#include <gtest/gtest.h>
 
 #include "common/cp1251.h"
 #include "support/scoped_current_dir.h"
@@ -24,7 +24,7 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
 }
 
 class ActivityLogTest : public ::testing::Test {
-protected:
+  protected:
     ActivityLogTest() {
         QObject::connect(&log_, &ActivityLog::LineAdded,
                          [this](const QString& line) { listLines_.append(line); });
@@ -94,7 +94,9 @@ struct MarkedFile {
     QByteArray bytes;
 };
 
-void PrintTo(const MarkedFile& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MarkedFile& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ActivityLogByteOrderMark : public ActivityLogTest,
                                  public ::testing::WithParamInterface<MarkedFile> {};
@@ -140,8 +142,10 @@ QByteArray RewrittenWithLine(const QByteArray& existing, const QByteArray& line)
             ++pos;
         }
         lines.append(existing.mid(start, pos - start));
-        if (pos < existing.size() && existing[pos] == '\r') ++pos;
-        if (pos < existing.size() && existing[pos] == '\n') ++pos;
+        if (pos < existing.size() && existing[pos] == '\r')
+            ++pos;
+        if (pos < existing.size() && existing[pos] == '\n')
+            ++pos;
     }
     lines.append(line);
     QByteArray all;
@@ -163,9 +167,9 @@ TEST_P(ActivityLogExistingFile, BytesMatchAWholeRewrite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tails, ActivityLogExistingFile,
-                         ::testing::Values("", "1:00:00:\ta\r\n", "1:00:00:\ta",
-                                           "1:00:00:\ta\r", "1:00:00:\ta\n", "a\r\n\r\n", "\r\n",
-                                           "\n", "x", "a\r\nb\n\r", "\xE0\x98\xFF\r\n"));
+                         ::testing::Values("", "1:00:00:\ta\r\n", "1:00:00:\ta", "1:00:00:\ta\r",
+                                           "1:00:00:\ta\n", "a\r\n\r\n", "\r\n", "\n", "x",
+                                           "a\r\nb\n\r", "\xE0\x98\xFF\r\n"));
 
 }  // namespace
 }  // namespace kamora

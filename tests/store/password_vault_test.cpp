@@ -1,13 +1,13 @@
 #include "store/password_vault.h"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "store/settings.h"
 #include "support/scoped_current_dir.h"
@@ -104,7 +104,9 @@ ChildRun RunChild(const QString& mode, const QString& filter, const QString& wra
             QString::fromLocal8Bit(child.readAll())};
 }
 
-bool InChild(const char* mode) { return qgetenv(kChildVariable) == mode; }
+bool InChild(const char* mode) {
+    return qgetenv(kChildVariable) == mode;
+}
 
 TEST(PasswordVaultKeyring, KeyLivesInTheSecretService) {
     const QString session = QStandardPaths::findExecutable("dbus-run-session");
@@ -122,8 +124,9 @@ TEST(PasswordVaultKeyring, KeyLivesInTheSecretService) {
     const QString script = QStringLiteral(
         "echo -n throwaway | gnome-keyring-daemon --unlock --components=secrets >/dev/null && "
         "exec \"$@\"");
-    const ChildRun run = RunChild("keyring", "PasswordVaultKeyringInChild.ProtectsWithTheKeyringKey", session,
-                                  {"--", "sh", "-c", script, "sh"}, env);
+    const ChildRun run =
+        RunChild("keyring", "PasswordVaultKeyringInChild.ProtectsWithTheKeyringKey", session,
+                 {"--", "sh", "-c", script, "sh"}, env);
     if (run.output.contains("Secret Service unreachable")) {
         GTEST_SKIP() << "the Secret Service could not be reached in this environment";
     }

@@ -1,12 +1,12 @@
 #include "store/settings.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QFile>
 
 #include "support/scoped_current_dir.h"
 
@@ -27,7 +27,7 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
 }
 
 class SettingsTest : public ::testing::Test {
-protected:
+  protected:
     test::ScopedCurrentDir dir_;
     Settings settings_{kPath};
 };
@@ -42,9 +42,8 @@ TEST_F(SettingsTest, MissingFileReadsAsEmptyAndFirstWriteCreatesIt) {
     settings_.WriteInteger("user", "portal", 1);
     settings_.WriteBool("Options", "sCheckBox1", false);
     // windows-1251, no byte-order mark, CR LF.
-    EXPECT_EQ(ReadBytes(kPath),
-              QByteArray("[user]\r\nlogin=\xC2\xE0\xF1\xFF\r\nportal=1\r\n"
-                         "[Options]\r\nsCheckBox1=0\r\n"));
+    EXPECT_EQ(ReadBytes(kPath), QByteArray("[user]\r\nlogin=\xC2\xE0\xF1\xFF\r\nportal=1\r\n"
+                                           "[Options]\r\nsCheckBox1=0\r\n"));
     EXPECT_EQ(settings_.ReadString("user", "login", ""), "Вася");
 }
 
@@ -69,21 +68,20 @@ TEST_F(SettingsTest, WritesKeepEveryOtherByteOfTheFile) {
     settings_.WriteBool("Options", "sCheckBox6", true);
     settings_.WriteDate("Duel", "Duel", QDate(2011, 1, 5));
 
-    EXPECT_EQ(ReadBytes(kPath),
-              QByteArray("; \xEC\xEE\xE8 \xED\xE0\xF1\xF2\xF0\xEE\xE9\xEA\xE8\n"
-                         "[User]\n"
-                         "portal=1\n"
-                         "login=old\n"
-                         "pass=\r\n"
-                         "; note\n"
-                         "\n"
-                         "[Other]\n"
-                         "x=\xD1\xEB\xEE\xE2\xEE\n"
-                         "[options]\n"
-                         "sComboBox1=3\r\n"
-                         "sCheckBox6=1\r\n"
-                         "[Duel]\r\n"
-                         "Duel=05.01.2011\r\n"));
+    EXPECT_EQ(ReadBytes(kPath), QByteArray("; \xEC\xEE\xE8 \xED\xE0\xF1\xF2\xF0\xEE\xE9\xEA\xE8\n"
+                                           "[User]\n"
+                                           "portal=1\n"
+                                           "login=old\n"
+                                           "pass=\r\n"
+                                           "; note\n"
+                                           "\n"
+                                           "[Other]\n"
+                                           "x=\xD1\xEB\xEE\xE2\xEE\n"
+                                           "[options]\n"
+                                           "sComboBox1=3\r\n"
+                                           "sCheckBox6=1\r\n"
+                                           "[Duel]\r\n"
+                                           "Duel=05.01.2011\r\n"));
     EXPECT_EQ(settings_.ReadString("other", "X", ""), "Слово");
 }
 

@@ -2,14 +2,14 @@
 // Runs a test inside a fresh temporary folder as the current directory (the
 // program's files live relative to it) and goes back when the test ends.
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace kamora::test {
 
 class ScopedCurrentDir {
-public:
+  public:
     ScopedCurrentDir() : previous_(QDir::currentPath()) {
         EXPECT_TRUE(dir_.isValid());
         EXPECT_TRUE(QDir::setCurrent(dir_.path()));
@@ -21,7 +21,7 @@ public:
     QString Path() const { return dir_.path(); }
     QString FilePath(const QString& name) const { return dir_.filePath(name); }
 
-private:
+  private:
     QString previous_;
     QTemporaryDir dir_;
 };
