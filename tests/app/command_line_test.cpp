@@ -1,0 +1,121 @@
+// The program entry's command line, and the program itself where no window
+// is needed.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include "app/command_line.h"
+
+namespace kamora::test {
+namespace {
+
+struct ArgumentsCase {
+    const char* name;
+    QStringList arguments;
+    bool usable;
+    double timeScale;
+    ScreenshotMoment moment;
+};
+
+class ArgumentsTest : public ::testing::TestWithParam<ArgumentsCase> {};
+
+TEST_P(ArgumentsTest, Parses) {
+    const ArgumentsCase& c = GetParam();
+    const WindowOptions options = ParseWindowOptions(QStringList{"kamora-bot"} + c.arguments);
+    EXPECT_EQ(options.error.isEmpty(), c.usable) << options.error.toStdString();
+    if (c.usable) {
+        EXPECT_DOUBLE_EQ(options.timeScale, c.timeScale);
+        EXPECT_EQ(options.screenshotMoment, c.moment);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArgumentsTest,
+    ::testing::Values(
+        ArgumentsCase{"None", {}, true, 0, ScreenshotMoment::SignedOut},
+        ArgumentsCase{"ConfigValueIsNotAnOption",
+                      {"--config", "--time-scale"},
+                      true,
+                      0,
+                      ScreenshotMoment::SignedOut},
+        ArgumentsCase{"TimeScale", {"--time-scale", "60"}, true, 60, ScreenshotMoment::SignedOut},
+        ArgumentsCase{"TimeScaleNotANumber", {"--time-scale", "fast"}, false, 0, {}},
+        ArgumentsCase{"TimeScaleZero", {"--time-scale", "0"}, false, 0, {}},
+        ArgumentsCase{"TimeScaleMissing", {"--time-scale"}, false, 0, {}},
+        ArgumentsCase{"ConfigMissing", {"--config"}, false, 0, {}},
+        ArgumentsCase{"Unknown", {"--fast"}, false, 0, {}},
+        ArgumentsCase{"Screenshot",
+                      {"--screenshot", "a.png", "--screenshot-when", "running"},
+                      true,
+                      0,
+                      ScreenshotMoment::Running},
+        ArgumentsCase{"ScreenshotMomentUnknown", {"--screenshot-when", "later"}, false, 0, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+QString Program() {
+    return qEnvironmentVariable("KAMORA_BUILD_DIR") + QStringLiteral("/app/kamora-bot");
+}
+
+struct ProgramRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ProgramRun RunProgram(const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.start(Program(), arguments);
+    ProgramRun run;
+    if (process.waitForFinished(30000)) {
+        run.exitCode = process.exitCode();
+    } else {
+        process.kill();
+        process.waitForFinished();
+    }
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+class ProgramTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("KAMORA_BUILD_DIR")) {
+            GTEST_SKIP() << "KAMORA_BUILD_DIR is not set (ctest sets it)";
+        }
+    }
+};
+
+TEST_F(ProgramTest, HelpPrintsUsage) {
+    const ProgramRun run = RunProgram({"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out.startsWith("Usage: kamora-bot")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("--config FILE"));
+    EXPECT_TRUE(run.out.contains("--headless"));
+}
+
+TEST_F(ProgramTest, UnusableCommandLineExitsWithUsage) {
+    const ProgramRun run = RunProgram({"--time-scale", "fast"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains("--time-scale")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("Usage: kamora-bot"));
+}
+
+TEST_F(ProgramTest, HeadlessIsHandedOverBeforeAnyWindow) {
+    // No display at all: a window program would fail to start.
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    process.setProcessEnvironment(environment);
+    process.start(Program(), {"--headless", "--help"});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_FALSE(QString::fromLocal8Bit(process.readAllStandardError()).contains("xcb"));
+}
+
+}  // namespace
+}  // namespace kamora::test
