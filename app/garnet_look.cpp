@@ -81,6 +81,7 @@ QComboBox {
 }
 QComboBox:disabled { color: #5a5555; }
 QComboBox::drop-down { border-left: 1px solid #7d2636; width: 14px; }
+QComboBox::down-arrow { image: url(:/icons/down-arrow.png); }
 QComboBox QAbstractItemView {
     background-color: black; color: rgb(135, 134, 134);
     selection-background-color: #7d2636; selection-color: #ffffff;

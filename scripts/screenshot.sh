@@ -30,7 +30,12 @@ if command -v Xvfb >/dev/null; then
     Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$WORK/display" 2>/dev/null &
     PIDS+=($!)
     for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-    export DISPLAY=":$(cat "$WORK/display")"
+    if [ ! -s "$WORK/display" ]; then
+        echo "Xvfb did not start." >&2
+        exit 1
+    fi
+    display_number=$(cat "$WORK/display")
+    export DISPLAY=":$display_number"
     export QT_QPA_PLATFORM=xcb
 else
     echo "Xvfb is not installed; drawing offscreen instead." >&2
@@ -55,7 +60,7 @@ if [ -x "$SIM" ]; then
     # Sign in as the sim's demo player and take the picture after the first
     # cycle. The saved password is a clear value, as older settings hold it.
     mkdir -p "$WORK/running"
-    (cd "$WORK/running" && "$SIM" --write-ini kamora.ini --print-accounts >sim.out 2>&1) &
+    (cd "$WORK/running" && exec "$SIM" --write-ini kamora.ini --print-accounts >sim.out 2>&1) &
     PIDS+=($!)
     for _ in $(seq 100); do grep -q '"password"' "$WORK/running/sim.out" 2>/dev/null && break; sleep 0.1; done
     read -r login password < <(python3 - "$WORK/running/sim.out" <<'PY'

@@ -76,7 +76,9 @@ struct Secrets {
 enum class FaultKind {
     ErrorStatus,  // answer `status` (default 500)
     Drop,         // close the connection without a complete response: after
-                  // headers that promise a body (a HEAD: before anything)
+                  // headers that promise a body. A HEAD is cut before anything,
+                  // and Qt re-sends such a request once by itself, so take the
+                  // probe down with ErrorStatus or with count -1.
     Delay,        // answer normally after delayMs
     Hang,         // no answer; at Stop or after delayMs (two minutes when 0)
                   // the reply is cut as for Drop
