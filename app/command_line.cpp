@@ -47,6 +47,8 @@ WindowOptions ParseWindowOptions(const QStringList& arguments) {
                 options.error = QStringLiteral("--time-scale needs a positive number, not \"%1\"")
                                     .arg(arguments[i]);
             }
+        } else if (arg == QLatin1String("--sign-in")) {
+            options.signIn = true;
         } else if (arg == QLatin1String("--screenshot") && hasValue) {
             options.screenshotFile = arguments[++i];
         } else if (arg == QLatin1String("--screenshot-when") && hasValue) {
@@ -66,7 +68,7 @@ WindowOptions ParseWindowOptions(const QStringList& arguments) {
 
 QString UsageText() {
     return QStringLiteral(
-        "Usage: kamora-bot [--config FILE] [--time-scale N]\n"
+        "Usage: kamora-bot [--config FILE] [--time-scale N] [--sign-in]\n"
         "       kamora-bot --headless [--config FILE] ...   (see kamora-bot --headless --help)\n"
         "\n"
         "Plays the routine actions of the game Kamora on timers, in a small window\n"
@@ -77,6 +79,7 @@ QString UsageText() {
         "                   default: ./kamora.ini when it exists, else built-in values\n"
         "  --time-scale N   run the bot's clock N times faster than real time\n"
         "                   (for the demo and tests)\n"
+        "  --sign-in        sign in at once with the saved login and password\n"
         "  --headless       run without a window\n"
         "  --help           show this text\n"
         "\n"

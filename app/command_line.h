@@ -18,6 +18,9 @@ enum class ScreenshotMoment {
 struct WindowOptions {
     bool help = false;
     double timeScale = 0;  // 0: the real clock
+    // Press "Автоматическая авторизация" as soon as the window is up (the
+    // demo signs in with the form restored from options.ini).
+    bool signIn = false;
     // Hidden options for the documentation's pictures.
     QString screenshotFile;
     ScreenshotMoment screenshotMoment = ScreenshotMoment::SignedOut;

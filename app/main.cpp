@@ -1,6 +1,7 @@
 // kamora-bot: the window program, or with "--headless" the bot without one.
 
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 
@@ -69,6 +70,9 @@ int main(int argc, char** argv) {
         return Fail(QString::fromUtf8(error.what()));
     }
     form->show();
+    if (options.signIn) {
+        QTimer::singleShot(0, form.get(), [&form] { form->sButton20Click(); });
+    }
     if (!options.screenshotFile.isEmpty()) {
         kamora::ScheduleScreenshot(*form, bot, options.screenshotFile, options.screenshotMoment);
     }

@@ -54,5 +54,5 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     exit 0
 fi
 
-echo "Press \"Автоматическая авторизация\" in the window to sign in and start playing."
-cd "$DEMO" && "$BOT" --config kamora.ini
+echo "The window signs in by itself and plays; close it to stop the demo (and the sim)."
+cd "$DEMO" && "$BOT" --config kamora.ini --sign-in

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include "common/cp1251.h"
+#include "support/file_bytes.h"
 #include "support/scoped_current_dir.h"
 
 namespace kamora {
@@ -12,16 +13,8 @@ namespace {
 
 const QString kDayFile = QStringLiteral("log/log2011-01-05.txt");
 
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
+using test::ReadBytes;
+using test::WriteBytes;
 
 class ActivityLogTest : public ::testing::Test {
   protected:

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <QFile>
 
+#include "support/file_bytes.h"
 #include "support/scoped_current_dir.h"
 
 namespace kamora {
@@ -15,16 +16,8 @@ namespace {
 
 const QString kPath = QStringLiteral("./options.ini");
 
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
+using test::ReadBytes;
+using test::WriteBytes;
 
 class SettingsTest : public ::testing::Test {
   protected:

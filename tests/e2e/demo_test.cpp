@@ -1,0 +1,68 @@
+// The demo as scripts/run.sh starts it: the window program in a folder of its
+// own with the sim's kamora.ini and a saved demo login, told to sign in at
+// once. It must sign in and play its first cycle without a click.
+
+#include <QDate>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include "common/cp1251.h"
+#include "support/scoped_current_dir.h"
+#include "support/sim_fixture.h"
+
+namespace kamora {
+namespace {
+
+class Demo : public testing::SimTest {
+  protected:
+    test::ScopedCurrentDir dir_;
+};
+
+TEST_F(Demo, TheWindowSignsInByItselfAndPlaysTheFirstCycle) {
+    const QString program =
+        qEnvironmentVariable("KAMORA_BUILD_DIR") + QStringLiteral("/app/kamora-bot");
+    ASSERT_TRUE(QFile::exists(program)) << "set KAMORA_BUILD_DIR (ctest does)";
+    const QString ini = testing::WriteSimIni(Sim(), dir_.Path());
+    const sim::Account& account = VkAccount();
+    {
+        QFile options(dir_.FilePath(QStringLiteral("options.ini")));
+        ASSERT_TRUE(options.open(QIODevice::WriteOnly));
+        options.write(ToCp1251(
+            QStringLiteral(
+                "[user]\r\nportal=0\r\nlogin=%1\r\npass=%2\r\n[Options]\r\nsCheckBox28=1\r\n")
+                .arg(QString::fromStdString(account.login),
+                     QString::fromStdString(account.password))));
+    }
+
+    QProcess bot;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.FilePath(QStringLiteral("data")));
+    bot.setProcessEnvironment(env);
+    bot.setWorkingDirectory(dir_.Path());
+    bot.start(program, {QStringLiteral("--config"), ini, QStringLiteral("--sign-in"),
+                        QStringLiteral("--time-scale"), QStringLiteral("20")});
+    ASSERT_TRUE(bot.waitForStarted());
+
+    const QString logPath =
+        dir_.FilePath(QStringLiteral("log/log%1.txt")
+                          .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    const QByteArray lastLine = ToCp1251(QStringLiteral("Кинули подогревы друзьям."));
+    const bool played = QTest::qWaitFor(
+        [&] {
+            QFile log(logPath);
+            return bot.state() == QProcess::NotRunning ||
+                   (log.open(QIODevice::ReadOnly) && log.readAll().contains(lastLine));
+        },
+        60000);
+    const bool stillRunning = bot.state() == QProcess::Running;
+    bot.kill();
+    bot.waitForFinished();
+    ASSERT_TRUE(played);
+    EXPECT_TRUE(stillRunning) << QString::fromUtf8(bot.readAllStandardError()).toStdString();
+    EXPECT_GT(TheWorld().MissionSteps(account.viewerId), 0);
+}
+
+}  // namespace
+}  // namespace kamora
