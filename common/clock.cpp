@@ -12,7 +12,7 @@ namespace {
 
 // Windows-timer semantics on top of QTimer. `scale` divides every interval.
 class QtBackedTimer final : public Timer {
-public:
+  public:
     QtBackedTimer(const Clock& clock, double scale) : clock_(clock), scale_(scale) {
         timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] {
@@ -45,7 +45,7 @@ public:
         return timer_.isActive() ? lastStart_.addMSecs(interval_) : QDateTime();
     }
 
-private:
+  private:
     void Restart() {
         timer_.start(std::max(1, static_cast<int>(std::lround(interval_ / scale_))));
         lastStart_ = clock_.Now();
@@ -59,13 +59,17 @@ private:
 
 }  // namespace
 
-QDateTime SystemClock::Now() const { return QDateTime::currentDateTime(); }
+QDateTime SystemClock::Now() const {
+    return QDateTime::currentDateTime();
+}
 void SystemClock::Sleep(int ms) {
     if (ms > 0) {
         QThread::msleep(static_cast<unsigned long>(ms));
     }
 }
-std::unique_ptr<Timer> SystemClock::MakeTimer() { return std::make_unique<QtBackedTimer>(*this, 1.0); }
+std::unique_ptr<Timer> SystemClock::MakeTimer() {
+    return std::make_unique<QtBackedTimer>(*this, 1.0);
+}
 
 ScaledClock::ScaledClock(double factor, QDateTime start)
     : factor_(factor > 0 ? factor : 1.0),
@@ -82,13 +86,15 @@ void ScaledClock::Sleep(int ms) {
         QThread::msleep(static_cast<unsigned long>(real));
     }
 }
-int ScaledClock::RealMs(int ms) const { return static_cast<int>(std::lround(ms / factor_)); }
+int ScaledClock::RealMs(int ms) const {
+    return static_cast<int>(std::lround(ms / factor_));
+}
 std::unique_ptr<Timer> ScaledClock::MakeTimer() {
     return std::make_unique<QtBackedTimer>(*this, factor_);
 }
 
 class VirtualTimer final : public Timer {
-public:
+  public:
     explicit VirtualTimer(VirtualClock& clock) : clock_(&clock) { clock.timers_.push_back(this); }
     ~VirtualTimer() override {
         if (clock_ != nullptr) {
@@ -124,7 +130,7 @@ public:
         Q_EMIT Tick();
     }
 
-private:
+  private:
     VirtualClock* clock_;
     int interval_ = 1000;
     bool enabled_ = false;
@@ -138,7 +144,9 @@ VirtualClock::~VirtualClock() {
     }
 }
 
-std::unique_ptr<Timer> VirtualClock::MakeTimer() { return std::make_unique<VirtualTimer>(*this); }
+std::unique_ptr<Timer> VirtualClock::MakeTimer() {
+    return std::make_unique<VirtualTimer>(*this);
+}
 
 void VirtualClock::Advance(qint64 ms) {
     if (ms <= 0) {

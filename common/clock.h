@@ -15,7 +15,7 @@ namespace kamora {
 // setting the same interval leaves it untouched.
 class Timer : public QObject {
     Q_OBJECT
-public:
+  public:
     using QObject::QObject;
     ~Timer() override = default;
     virtual void SetInterval(int ms) = 0;
@@ -25,12 +25,12 @@ public:
     // When the next tick is due (in the clock's own time); invalid when disabled.
     virtual QDateTime NextTickAt() const = 0;
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void Tick();
 };
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Local date and time now.
     virtual QDateTime Now() const = 0;
@@ -45,7 +45,7 @@ public:
 
 // Real time: QDateTime::currentDateTime, QThread::msleep and QTimer.
 class SystemClock final : public Clock {
-public:
+  public:
     QDateTime Now() const override;
     void Sleep(int ms) override;
     int RealMs(int ms) const override { return ms; }
@@ -55,7 +55,7 @@ public:
 // Real time running `factor` times faster, starting at `start` (local time) or
 // at the real time of construction. Used by the demo and end-to-end tests.
 class ScaledClock final : public Clock {
-public:
+  public:
     explicit ScaledClock(double factor, QDateTime start = {});
     QDateTime Now() const override;
     void Sleep(int ms) override;
@@ -63,7 +63,7 @@ public:
     std::unique_ptr<Timer> MakeTimer() override;
     double Factor() const { return factor_; }
 
-private:
+  private:
     double factor_;
     QDateTime start_;
     qint64 realStartMs_;
@@ -72,7 +72,7 @@ private:
 // Virtual time for tests: it moves only when Sleep or Advance is called, and
 // then fires every timer that falls due on the way, in order of due time.
 class VirtualClock final : public Clock {
-public:
+  public:
     explicit VirtualClock(QDateTime start);
     ~VirtualClock() override;
     QDateTime Now() const override { return now_; }
@@ -85,7 +85,7 @@ public:
     // Sum of all Sleep/Advance so far, in ms.
     qint64 ElapsedMs() const { return elapsedMs_; }
 
-private:
+  private:
     friend class VirtualTimer;
     QDateTime now_;
     qint64 elapsedMs_ = 0;

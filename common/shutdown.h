@@ -9,7 +9,7 @@ namespace kamora {
 
 class Shutdown : public QObject {
     Q_OBJECT
-public:
+  public:
     static Shutdown& Instance();
     // Sets the flag and tells every nested wait to stop waiting.
     void Request();
@@ -17,10 +17,10 @@ public:
     // If the flag is set: flush and end the process with exit code 0.
     static void ExitIfRequested();
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void Requested();
 
-private:
+  private:
     bool requested_ = false;
 };
 

@@ -1,6 +1,6 @@
 // gtest entry for the headless core: a QCoreApplication exists for the whole run.
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -1,7 +1,7 @@
 // gtest entry for the window tests: a QApplication (offscreen unless a display
 // is given) exists for the whole run.
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")) {
