@@ -602,7 +602,6 @@ void TForm1::Guarded(const std::function<void()>& handler) {
 void TForm1::AddLogLine(const QString& listLine) {
     sComboBox2->addItem(listLine);
     sComboBox2Change();
-    lastLogLine_ = listLine;
     UpdateStatus();
 }
 
@@ -627,7 +626,9 @@ void TForm1::UpdateStatus() {
     facts.energy = bot_.State().Energy;
     facts.now = bot_.TheClock().Now();
     facts.nextCycle = bot_.Timer1().NextTickAt();
-    facts.lastLine = lastLogLine_;
+    // The newest line is the list's last; the list never drops it.
+    facts.lastLine =
+        sComboBox2->count() > 0 ? sComboBox2->itemText(sComboBox2->count() - 1) : QString();
     statusLabel_->setText(StatusBarText(facts));
     TrayIcon1->setToolTip(TrayToolTip(facts));
 }

@@ -103,7 +103,6 @@ class TForm1 : public QWidget, public FrontEnd {
     void UpdateStatus();
 
     Bot& bot_;
-    QString lastLogLine_;
     bool hideToTrayPending_ = false;
 
     QTabWidget* sPageControl1 = nullptr;

@@ -4,6 +4,7 @@
 
 #include "bot/answer_values.h"
 #include "bot/bot.h"
+#include "bot/flag_scope.h"
 #include "game/extract_tag.h"
 
 namespace kamora {
@@ -61,11 +62,7 @@ void Bot::Timer1Timer() {
         cycleDeferred_ = true;
         return;
     }
-    cycleRunning_ = true;
-    struct Reset {
-        bool& running;
-        ~Reset() { running = false; }
-    } reset{cycleRunning_};
+    FlagScope running(cycleRunning_);
     do {
         cycleDeferred_ = false;
         RunOneCycle();

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "bot/answer_values.h"
+#include "bot/flag_scope.h"
 
 namespace kamora {
 
@@ -19,18 +20,6 @@ const QString kOptions = QStringLiteral("Options");
 // The check boxes whose saved state LoadActionSettings restores, in order.
 const char* const kActionCheckBoxes[] = {"sCheckBox1", "sCheckBox2", "sCheckBox3", "sCheckBox5",
                                          "sCheckBox6", "sCheckBox7", "sCheckBox8"};
-
-// Resets a flag on every way out of a scope.
-class FlagScope {
-  public:
-    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-  private:
-    bool& flag_;
-};
 
 }  // namespace
 
@@ -66,12 +55,7 @@ FrontEnd& Bot::Ui() {
 }
 
 void Bot::WriteLog(const QString& text) {
-    try {
-        log_->WriteLog(text);
-    } catch (const LogWriteError&) {
-        // The list line has been announced; a log file that cannot be written
-        // must not stop what the bot is doing outside the action cycle.
-    }
+    log_->WriteLogIgnoringFailure(text);
 }
 
 void Bot::WriteStepLog(const QString& text) {

@@ -94,7 +94,7 @@ class Bot : public QObject {
     Timer& Timer2() { return *timer2_; }
     Clock& TheClock() { return clock_; }
     const ServiceConfig& Config() const { return config_; }
-    void WriteLog(const QString& text);  // log errors swallowed where the spec says
+    void WriteLog(const QString& text);  // a log file that cannot be written is ignored
 
     // The duel picks' generator is seeded from the clock at construction;
     // tests reseed it to make the picks repeatable.

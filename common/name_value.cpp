@@ -1,5 +1,7 @@
 #include "common/name_value.h"
 
+#include <algorithm>
+
 namespace kamora {
 
 void NameValueList::Add(const QString& name, const QString& value) {
@@ -35,6 +37,12 @@ QString NameValueList::ValueAt(int index) const {
     }
     const qsizetype eq = lines_[index].indexOf(u'=');
     return eq < 0 ? QString() : lines_[index].mid(eq + 1);
+}
+
+void SortLinesIgnoringCase(QStringList& lines) {
+    std::stable_sort(lines.begin(), lines.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
 }
 
 }  // namespace kamora

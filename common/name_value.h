@@ -31,4 +31,9 @@ class NameValueList {
     QStringList lines_;
 };
 
+// Sorts whole lines (name, "=" and value) ascending without regard to letter
+// case, keeping the order of lines that compare equal: the order in which
+// both signatures (game and social) take their fields.
+void SortLinesIgnoringCase(QStringList& lines);
+
 }  // namespace kamora

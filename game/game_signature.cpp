@@ -19,9 +19,7 @@ QStringList SortedGameLines(const QString& methodText, const GameIdentity& ident
     QStringList lines = CutDelimited(methodText, kSeparator);
     lines.append(QStringLiteral("user=") + identity.viewerId);
     lines.append(QStringLiteral("key=") + identity.authKey);
-    std::stable_sort(lines.begin(), lines.end(), [](const QString& a, const QString& b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    });
+    SortLinesIgnoringCase(lines);
     return lines;
 }
 

@@ -1,7 +1,6 @@
 #include "net/network.h"
 
 #include <QCoreApplication>
-#include <exception>
 
 #include "common/cp1251.h"
 #include "common/shutdown.h"
@@ -47,31 +46,24 @@ void Network::PumpWait(int ms) {
 }
 
 void Network::ReportFailure(const QString& serverDownText) {
-    const QString& line = InternetAvailable() ? serverDownText : kNoInternet;
-    try {
-        log_.WriteLog(line);
-    } catch (const std::exception&) {
-        // The line has reached the window's list already; a full disk must
-        // not end the retries.
-    }
+    // A full disk must not end the retries.
+    log_.WriteLogIgnoringFailure(InternetAvailable() ? serverDownText : kNoInternet);
 }
 
 QString Network::HttpGet(const QString& url) {
-    for (;;) {
-        social_->Disconnect();
-        const HttpResult result = social_->Get(QUrl(url));
-        if (result.ok) {
-            return result.text;
-        }
-        ReportFailure(kServerDown);
-        PumpWait(kRetryPauseMs);
-    }
+    return RetryUntilAnswer([&] { return social_->Get(QUrl(url)); });
 }
 
 QString Network::HttpPost(const QString& url, const QString& body) {
+    const QByteArray bytes = ToCp1251(body);
+    return RetryUntilAnswer([&] { return social_->Post(QUrl(url), bytes); });
+}
+
+QString Network::RetryUntilAnswer(const std::function<HttpResult()>& attempt) {
     for (;;) {
+        // Every attempt on a connection of its own.
         social_->Disconnect();
-        const HttpResult result = social_->Post(QUrl(url), ToCp1251(body));
+        const HttpResult result = attempt();
         if (result.ok) {
             return result.text;
         }

@@ -4,6 +4,7 @@
 // answer.
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "common/clock.h"
@@ -48,6 +49,9 @@ class Network {
     ActivityLog& Log() { return log_; }
 
   private:
+    // One attempt after another on the social client until one answers.
+    QString RetryUntilAnswer(const std::function<HttpResult()>& attempt);
+
     const ServiceConfig& config_;
     Clock& clock_;
     ActivityLog& log_;

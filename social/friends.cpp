@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "common/delimited_text.h"
+#include "common/name_value.h"
 #include "game/game_api.h"
 #include "social/sign_in.h"
 
@@ -72,9 +73,7 @@ QString ErrorTextOf(const QJsonObject& object) {
 QString SignSocialRequest(const QString& request, const QString& viewerId,
                           const QString& socialSecret) {
     QStringList fields = CutDelimited(request, QLatin1Char('&'));
-    std::stable_sort(fields.begin(), fields.end(), [](const QString& a, const QString& b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
+    SortLinesIgnoringCase(fields);
     const QString sig = Md5Hex(viewerId + fields.join(QString()) + socialSecret);
     fields.append(QStringLiteral("sig=") + sig);
     return fields.join(QLatin1Char('&'));

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/delimited_text.h"
+#include "common/name_value.h"
 #include "social/sign_in.h"
 
 namespace kamora {
@@ -39,34 +40,21 @@ QStringList PageTokens(const QString& pageText, int portal) {
     return CutDelimited(prepared, QLatin1Char(','));
 }
 
-// The first token with an "=" whose name matches wins; the value is the
-// whole rest after that first "=".
-QString LaunchParamValue(const QStringList& tokens, const QString& name) {
-    for (const QString& token : tokens) {
-        const qsizetype eq = token.indexOf(QLatin1Char('='));
-        if (eq < 0) {
-            continue;
-        }
-        if (QStringView(token).left(eq).compare(name, Qt::CaseInsensitive) == 0) {
-            return token.mid(eq + 1);
-        }
-    }
-    return {};
-}
-
 }  // namespace
 
 std::optional<LaunchParams> FindLaunchParams(const QString& pageText, int portal) {
-    const QStringList tokens = PageTokens(pageText, portal);
+    // The first token with an "=" whose name matches ignoring case wins; the
+    // value is the whole rest after that first "=".
+    const NameValueList tokens(PageTokens(pageText, portal));
     const ParamNames names = NamesFor(portal);
     LaunchParams params;
-    params.ViewerId = LaunchParamValue(tokens, names.viewerId);
-    params.AuthKey = LaunchParamValue(tokens, names.authKey);
+    params.ViewerId = tokens.Value(names.viewerId);
+    params.AuthKey = tokens.Value(names.authKey);
     if (params.ViewerId.isEmpty() || params.AuthKey.isEmpty()) {
         return std::nullopt;
     }
     if (!IsVk(portal)) {
-        params.SessionKey = LaunchParamValue(tokens, QStringLiteral("session_key"));
+        params.SessionKey = tokens.Value(QStringLiteral("session_key"));
     }
     return params;
 }

@@ -100,14 +100,10 @@ void SocialSignIn::LoadFriends() {
     // An unreadable answer must not turn into "friends" that the presents,
     // votes and duels would then address.
     state_.FriendIds.clear();
-    try {
-        network_.Log().WriteLog(
-            error.isEmpty() ? QStringLiteral("Не удалось получить список друзей.")
-                            : QStringLiteral("Не удалось получить список друзей: ") + error);
-    } catch (const LogWriteError&) {
-        // The line has reached the window's list already; an unwritable log
-        // file must not end the start sequence.
-    }
+    // An unwritable log file must not end the start sequence.
+    network_.Log().WriteLogIgnoringFailure(
+        error.isEmpty() ? QStringLiteral("Не удалось получить список друзей.")
+                        : QStringLiteral("Не удалось получить список друзей: ") + error);
 }
 
 }  // namespace kamora

@@ -140,4 +140,11 @@ void ActivityLog::WriteLog(const QString& text) {
     Append(path, lead + ToCp1251(WithCrLfBreaks(fileLine)) + kCrLf);
 }
 
+void ActivityLog::WriteLogIgnoringFailure(const QString& text) {
+    try {
+        WriteLog(text);
+    } catch (const LogWriteError&) {
+    }
+}
+
 }  // namespace kamora

@@ -23,9 +23,12 @@ class ActivityLog : public QObject {
     // `folder` relative to the current directory, "log" in the program.
     explicit ActivityLog(Clock& clock, QString folder = QStringLiteral("log"));
 
-    // Throws LogWriteError when the day's file cannot be read or written; the
-    // list line has then already been announced.
+    // Throws LogWriteError when the day's file cannot be read (nothing has
+    // been announced then) or written (the list line has been announced).
     void WriteLog(const QString& text);
+    // The same for callers that must go on whatever happens to the file
+    // (retry loops, the start sequence): a LogWriteError is dropped.
+    void WriteLogIgnoringFailure(const QString& text);
 
     QString FolderPath() const { return folder_; }
 
