@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 BUILD=${KAMORA_TEST_BUILD_DIR:-build-test}
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DKAMORA_SANITIZE=ON
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DKAMORA_SANITIZE=ON -DKAMORA_WERROR=ON
 cmake --build "$BUILD" -j"$(nproc)"
 
 scripts/check-format.sh
