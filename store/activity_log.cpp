@@ -79,6 +79,12 @@ QByteArray ReadAll(QFile& file) {
 // (windows-1251, no byte-order mark, CR LF line ends) and returns what must
 // precede the new line so that the file reads as whole lines. Only the first
 // and last bytes are looked at, unless the file needs converting.
+//
+// A file can end in half a line: the program may be killed or the power cut
+// while a line is being appended (the kernel may stop a write between pages
+// of the file, and a disk may lose the end of what it was given). That half
+// is ended with CR LF and kept, not cut off: it stays a line of its own, the
+// new line after it is whole, and nothing already on disk is rewritten.
 QByteArray PrepareDayFile(const QString& path) {
     QFile file(path);
     if (!file.exists()) {
@@ -114,10 +120,12 @@ QByteArray PrepareDayFile(const QString& path) {
     return kCrLf;
 }
 
+// Unbuffered: the line goes to the file in one write, so a kill leaves all of
+// it or none of it, save for the rare cut between pages mended above.
 void Append(const QString& path, const QByteArray& bytes) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size() ||
-        !file.flush()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered) ||
+        file.write(bytes) != bytes.size() || !file.flush()) {
         Fail(QStringLiteral("Cannot write the log file "), file);
     }
 }
