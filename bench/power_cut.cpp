@@ -56,7 +56,10 @@ void Print(const char* name, const PowerCutOutcomes& o) {
         "%s: kills=%d writes=%lld old=%d new=%d between=%d half_lines=%d stray_files=%d "
         "broken=%d\n",
         name, o.kills, static_cast<long long>(o.writesReturned), o.oldValue, o.newValue,
-        o.betweenWrites, o.halfLines, o.strayFiles, o.broken);
+        o.betweenWrites, o.halfLines, static_cast<int>(o.strayFiles.size()), o.broken);
+    if (!o.strayFiles.isEmpty()) {
+        std::printf("  stray files: %s\n", qPrintable(o.strayFiles.join(QStringLiteral(", "))));
+    }
     for (const QString& fault : o.faults) {
         std::printf("  %s\n", qPrintable(fault));
     }

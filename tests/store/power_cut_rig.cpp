@@ -529,10 +529,10 @@ void Note(PowerCutOutcomes& outcomes, int killNumber, const QString& fault) {
     }
 }
 
-int StrayFiles(const QString& folder, const QString& target) {
-    const QStringList names =
-        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    return static_cast<int>(names.size() - (names.contains(target) ? 1 : 0));
+QStringList StrayFiles(const QString& folder, const QString& target) {
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.removeAll(target);
+    return names;
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ struct PowerCutOutcomes {
     int newValue = 0;           // a write was in flight and had landed whole
     int betweenWrites = 0;      // no write was in flight
     int halfLines = 0;          // a log line cut short, to be ended by the next write
-    int strayFiles = 0;         // files other than the target left in its folder
+    QStringList strayFiles;     // files other than the target left in its folder
     int broken = 0;
     QStringList faults;  // what was wrong, one entry per broken outcome
 };
