@@ -28,7 +28,7 @@ QString Shortened(const QString& line) {
 }  // namespace
 
 QString StatusBarText(const StatusFacts& facts) {
-    return QStringLiteral("Энергия: %1 | цикл: %2 | ходок сегодня: %3")
+    return QStringLiteral("Энергия: %1 | цикл: %2 | ходок: %3")
         .arg(facts.energy)
         .arg(NextCycleText(facts))
         .arg(facts.today.missions);

@@ -21,7 +21,7 @@ struct StatusFacts {
 };
 
 // One short line for the status bar, beside the log list (which already shows
-// the newest line): "Энергия: 12 | цикл: 14:05:07 | ходок сегодня: 3".
+// the newest line): "Энергия: 12 | цикл: 14:05:07 | ходок: 3" (today's missions).
 QString StatusBarText(const StatusFacts& facts);
 // Several lines for the tray icon's tooltip: caption, sign-in, energy, next
 // cycle, today's totals and the newest log line.

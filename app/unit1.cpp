@@ -358,8 +358,12 @@ QWidget* TForm1::CreateStatusBar() {
     sComboBox2->setMinimumContentsLength(10);
     layout->addWidget(sComboBox2, 1);
 
+    // The log list gives way to the summary, whose figures must stay whole;
+    // its lines are also in the tray tooltip and in the opened list.
+    sComboBox2->setMinimumWidth(120);
     statusLabel_ = new QLabel(bar);
     statusLabel_->setObjectName(QStringLiteral("StatusLabel"));
+    statusLabel_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     layout->addWidget(statusLabel_);
     return bar;
 }

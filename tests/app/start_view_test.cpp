@@ -72,7 +72,7 @@ TEST_F(StartView, TodaysTotalsSurviveARestartAndCountOnUntilMidnight) {
         "Сегодня — ходки: 2, энергия: 8, наезды: 1, папиросы: 6, прибыль: 1, подогревы: 1, "
         "голоса: 3.");
     EXPECT_EQ(TodayText(), expected);
-    EXPECT_TRUE(StatusText().endsWith("ходок сегодня: 2")) << StatusText().toStdString();
+    EXPECT_TRUE(StatusText().endsWith("ходок: 2")) << StatusText().toStdString();
     EXPECT_EQ(Find<QLabel>("StatusLabel")->toolTip(), expected);
     const QString tip = form_->TrayIcon().toolTip();
     EXPECT_TRUE(tip.contains("Сегодня: ходки 2, энергия 8, наезды 1,")) << tip.toStdString();
@@ -83,7 +83,7 @@ TEST_F(StartView, TodaysTotalsSurviveARestartAndCountOnUntilMidnight) {
     bot_->WriteLog(QStringLiteral("Собрали папиросы(4)."));
     EXPECT_TRUE(TodayText().startsWith("Сегодня — ходки: 3, энергия: 8, наезды: 1, папиросы: 10"))
         << TodayText().toStdString();
-    EXPECT_TRUE(StatusText().endsWith("ходок сегодня: 3"));
+    EXPECT_TRUE(StatusText().endsWith("ходок: 3"));
 
     // A new day starts from nothing.
     clock_.Advance(12 * 3600 * 1000);
