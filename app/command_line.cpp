@@ -11,6 +11,10 @@ bool ParseMoment(const QString& text, ScreenshotMoment& moment) {
         moment = ScreenshotMoment::Running;
     } else if (text == QLatin1String("started")) {
         moment = ScreenshotMoment::Started;
+    } else if (text == QLatin1String("signing-in")) {
+        moment = ScreenshotMoment::SigningIn;
+    } else if (text == QLatin1String("tray-menu")) {
+        moment = ScreenshotMoment::TrayMenu;
     } else {
         return false;
     }
@@ -49,12 +53,15 @@ WindowOptions ParseWindowOptions(const QStringList& arguments) {
             }
         } else if (arg == QLatin1String("--sign-in")) {
             options.signIn = true;
+        } else if (arg == QLatin1String("--minimized")) {
+            options.minimized = true;
         } else if (arg == QLatin1String("--screenshot") && hasValue) {
             options.screenshotFile = arguments[++i];
         } else if (arg == QLatin1String("--screenshot-when") && hasValue) {
             if (!ParseMoment(arguments[++i], options.screenshotMoment)) {
-                options.error =
-                    QStringLiteral("--screenshot-when takes signed-out, running or started");
+                options.error = QStringLiteral(
+                    "--screenshot-when takes signed-out, running, started, signing-in or "
+                    "tray-menu");
             }
         } else {
             options.error = QStringLiteral("unknown or incomplete argument \"%1\"").arg(arg);
@@ -68,7 +75,7 @@ WindowOptions ParseWindowOptions(const QStringList& arguments) {
 
 QString UsageText() {
     return QStringLiteral(
-        "Usage: kamora-bot [--config FILE] [--time-scale N] [--sign-in]\n"
+        "Usage: kamora-bot [--config FILE] [--time-scale N] [--sign-in] [--minimized]\n"
         "       kamora-bot --headless [--config FILE] ...   (see kamora-bot --headless --help)\n"
         "\n"
         "Plays the routine actions of the game Kamora on timers, in a small window\n"
@@ -80,6 +87,7 @@ QString UsageText() {
         "  --time-scale N   run the bot's clock N times faster than real time\n"
         "                   (for the demo and tests)\n"
         "  --sign-in        sign in at once with the saved login and password\n"
+        "  --minimized      start hidden in the system tray\n"
         "  --headless       run without a window\n"
         "  --help           show this text\n"
         "\n"

@@ -13,6 +13,8 @@ enum class ScreenshotMoment {
     SignedOut,  // as it opens
     Running,    // switched to the running state's look, without signing in
     Started,    // after a real sign-in with the saved form and the first cycle
+    SigningIn,  // a few seconds into a sign-in with the saved form
+    TrayMenu,   // as Started, with the tray menu open beside the window
 };
 
 struct WindowOptions {
@@ -21,6 +23,8 @@ struct WindowOptions {
     // Press "Автоматическая авторизация" as soon as the window is up (the
     // demo signs in with the form restored from options.ini).
     bool signIn = false;
+    // Start hidden in the tray (the autostart entry at desktop log-in).
+    bool minimized = false;
     // Hidden options for the documentation's pictures.
     QString screenshotFile;
     ScreenshotMoment screenshotMoment = ScreenshotMoment::SignedOut;

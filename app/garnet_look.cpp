@@ -28,7 +28,44 @@ bool TahomaRegistered() {
     return registered;
 }
 
+// The colours that the pop-ups (menus, message boxes, tooltips) use.
+const QColor kPopupBackground(0x2a, 0x0a, 0x10);
+const QColor kPopupText(0xf2, 0xe4, 0xe4);
+const QColor kDialogBackground(0x4a, 0x14, 0x20);
+const QColor kSelection(0x7d, 0x26, 0x36);
+const QColor kDisabledText(0xa0, 0x8a, 0x8a);
+const QColor kButtonText(0x2a, 0x0a, 0x10);
+const QColor kButtonFace(0xdd, 0xc4, 0xc6);
+
 }  // namespace
+
+QPalette GarnetPalette() {
+    QPalette palette;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, kDialogBackground);
+        palette.setColor(group, QPalette::WindowText, kPopupText);
+        palette.setColor(group, QPalette::Base, Qt::black);
+        palette.setColor(group, QPalette::AlternateBase, kPopupBackground);
+        palette.setColor(group, QPalette::Text, kPopupText);
+        palette.setColor(group, QPalette::Button, kButtonFace);
+        palette.setColor(group, QPalette::ButtonText, kButtonText);
+        palette.setColor(group, QPalette::Highlight, kSelection);
+        palette.setColor(group, QPalette::HighlightedText, Qt::white);
+        palette.setColor(group, QPalette::ToolTipBase, kPopupBackground);
+        palette.setColor(group, QPalette::ToolTipText, kPopupText);
+        palette.setColor(group, QPalette::PlaceholderText, kDisabledText);
+        palette.setColor(group, QPalette::BrightText, Qt::white);
+    }
+    palette.setColor(QPalette::Disabled, QPalette::Window, kDialogBackground);
+    palette.setColor(QPalette::Disabled, QPalette::Base, Qt::black);
+    palette.setColor(QPalette::Disabled, QPalette::Button, kButtonFace);
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(QPalette::Disabled, role, kDisabledText);
+    }
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x6a, 0x4a, 0x4e));
+    return palette;
+}
 
 QFont WindowFont() {
     // One family, not a list: style sheets resolve fonts by family and lose
@@ -107,6 +144,21 @@ QProgressBar {
 QProgressBar::chunk { background-color: #9c2f44; }
 #sStatusBar1 { background-color: #2a0a10; border-top: 1px solid #6e2332; }
 #StatusLabel { color: rgb(153, 137, 137); padding: 0 3px; }
+#SignInStatus { color: #f2e4e4; }
+#SignInBusy { max-height: 10px; }
+QMenu {
+    background-color: #2a0a10; color: #f2e4e4; border: 1px solid #8a3040; padding: 2px;
+}
+QMenu::item { background-color: transparent; color: #f2e4e4; padding: 3px 18px 3px 18px; }
+QMenu::item:selected { background-color: #7d2636; color: #ffffff; }
+QMenu::item:disabled { color: #a08a8a; }
+QMenu::separator { height: 1px; background: #6e2332; margin: 3px 4px; }
+QMenu::indicator { width: 11px; height: 11px; left: 3px; border: 1px solid #a04050; background-color: black; }
+QMenu::indicator:checked { background-color: #b03550; image: url(:/icons/check.png); }
+QMessageBox, QDialog { background-color: #4a1420; }
+QMessageBox QLabel { color: #f2e4e4; }
+QMessageBox QPushButton { min-width: 64px; padding: 3px 10px; }
+QToolTip { background-color: #2a0a10; color: #f2e4e4; border: 1px solid #8a3040; }
 )css");
 }
 

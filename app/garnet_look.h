@@ -3,6 +3,7 @@
 // the skinned-control toolkit's "Garnet" skin, which does not exist here.
 
 #include <QFont>
+#include <QPalette>
 #include <QString>
 
 namespace kamora {
@@ -12,7 +13,13 @@ namespace kamora {
 // that renders Cyrillic stands in. Needs a QGuiApplication.
 QFont WindowFont();
 
-// Style sheet for the main window and everything on it, in `font`.
+// Style sheet for the main window and everything on it, in `font`. Menus,
+// message boxes and tooltips get their own background as well as their text
+// colour, so that the desktop's light or dark theme shows through nowhere.
 QString GarnetStyleSheet(const QFont& font);
+
+// The same colours as a palette, for the widgets that the style sheet does not
+// reach or reaches late (the tray menu, pop-ups, message boxes).
+QPalette GarnetPalette();
 
 }  // namespace kamora

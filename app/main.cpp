@@ -69,7 +69,11 @@ int main(int argc, char** argv) {
     } catch (const kamora::SettingsWriteError& error) {
         return Fail(QString::fromUtf8(error.what()));
     }
-    form->show();
+    if (options.minimized) {
+        form->StartInTray();
+    } else {
+        form->show();
+    }
     if (options.signIn) {
         QTimer::singleShot(0, form.get(), [&form] { form->sButton20Click(); });
     }

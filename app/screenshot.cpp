@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLinearGradient>
+#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -17,6 +18,8 @@ namespace kamora {
 namespace {
 
 constexpr int kSettleMs = 400;
+// Long enough for a few of a waiting sign-in's retry lines.
+constexpr int kSigningInMs = 3500;
 constexpr int kTitleHeight = 24;
 
 // No window manager draws a frame under Xvfb (and none exists offscreen), so
@@ -42,14 +45,34 @@ QPixmap WithTitleStrip(const TForm1& form, const QPixmap& client) {
     return framed;
 }
 
-void Shoot(TForm1& form, const QString& file) {
-    const QPixmap picture = WithTitleStrip(form, form.grab());
+// The tray menu as it opens from the tray, drawn over the window's lower right
+// corner (the screen around a tray is the desktop's, not ours).
+QPixmap WithTrayMenu(TForm1& form, const QPixmap& window) {
+    QMenu& menu = form.TrayMenu();
+    menu.ensurePolished();
+    menu.adjustSize();
+    const QPixmap popup = menu.grab();
+    QPixmap canvas(window.width() + popup.width() / 2, window.height() + popup.height() / 3);
+    canvas.fill(QColor(0x30, 0x34, 0x3a));
+    QPainter painter(&canvas);
+    painter.drawPixmap(0, 0, window);
+    const QPoint at(canvas.width() - popup.width() - 6, canvas.height() - popup.height() - 6);
+    painter.fillRect(QRect(at + QPoint(3, 3), popup.size()), QColor(0, 0, 0, 90));
+    painter.drawPixmap(at, popup);
+    return canvas;
+}
+
+void Save(TForm1& form, const QPixmap& picture, const QString& file) {
     if (!picture.save(file, "PNG")) {
         std::fprintf(stderr, "Unable to write the screenshot to %s\n", qPrintable(file));
         std::fflush(nullptr);
         std::exit(1);
     }
     form.close();
+}
+
+void Shoot(TForm1& form, const QString& file) {
+    Save(form, WithTitleStrip(form, form.grab()), file);
 }
 
 }  // namespace
@@ -65,6 +88,27 @@ void ScheduleScreenshot(TForm1& form, Bot& bot, const QString& file, ScreenshotM
         case ScreenshotMoment::Running:
             form.EnterRunningState();
             shootSoon();
+            break;
+        case ScreenshotMoment::SigningIn:
+            // The sign-in waits inside the click; the picture is taken from
+            // within that wait, and closing the window then ends the program.
+            QTimer::singleShot(kSettleMs, &form, [&form, file] {
+                QTimer::singleShot(kSigningInMs, &form, [&form, file] { Shoot(form, file); });
+                form.findChild<QPushButton*>(QStringLiteral("sButton20"))->click();
+            });
+            break;
+        case ScreenshotMoment::TrayMenu:
+            QObject::connect(
+                &bot, &Bot::CycleFinished, &form,
+                [&form, file] {
+                    QTimer::singleShot(kSettleMs, &form, [&form, file] {
+                        Save(form, WithTrayMenu(form, WithTitleStrip(form, form.grab())), file);
+                    });
+                },
+                Qt::SingleShotConnection);
+            QTimer::singleShot(kSettleMs, &form, [&form] {
+                form.findChild<QPushButton*>(QStringLiteral("sButton20"))->click();
+            });
             break;
         case ScreenshotMoment::Started:
             QObject::connect(&bot, &Bot::CycleFinished, &form, shootSoon, Qt::SingleShotConnection);

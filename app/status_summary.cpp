@@ -28,14 +28,43 @@ QString Shortened(const QString& line) {
 }  // namespace
 
 QString StatusBarText(const StatusFacts& facts) {
-    return QStringLiteral("Энергия: %1 | цикл: %2").arg(facts.energy).arg(NextCycleText(facts));
+    return QStringLiteral("Энергия: %1 | цикл: %2 | ходок: %3")
+        .arg(facts.energy)
+        .arg(NextCycleText(facts))
+        .arg(facts.today.missions);
+}
+
+QString TodayText(const TodayTotals& today) {
+    return QStringLiteral(
+               "Сегодня — ходки: %1, энергия: %2, наезды: %3, папиросы: %4, прибыль: %5, "
+               "подогревы: %6, голоса: %7.")
+        .arg(today.missions)
+        .arg(today.energySpent)
+        .arg(today.duels)
+        .arg(today.cigarettes)
+        .arg(today.rewards)
+        .arg(today.presentsCollected)
+        .arg(today.votes);
 }
 
 QString TrayToolTip(const StatusFacts& facts) {
+    const TodayTotals& today = facts.today;
     QStringList lines;
     lines << facts.caption.trimmed();
+    if (facts.signingIn) {
+        lines << QStringLiteral("Выполняется вход…");
+    }
     lines << QStringLiteral("Энергия: %1").arg(facts.energy);
     lines << QStringLiteral("Следующий цикл: %1").arg(NextCycleText(facts));
+    lines << QStringLiteral("Сегодня: ходки %1, энергия %2, наезды %3,")
+                 .arg(today.missions)
+                 .arg(today.energySpent)
+                 .arg(today.duels);
+    lines << QStringLiteral("папиросы %1, прибыль %2, подогревы %3, голоса %4")
+                 .arg(today.cigarettes)
+                 .arg(today.rewards)
+                 .arg(today.presentsCollected)
+                 .arg(today.votes);
     if (!facts.lastLine.isEmpty()) {
         lines << Shortened(facts.lastLine);
     }

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -19,14 +20,18 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
 
+#include "app/autostart.h"
 #include "app/buttons.h"
 #include "app/garnet_look.h"
 #include "app/message_display.h"
 #include "app/status_summary.h"
 #include "bot/bot.h"
+#include "common/day_time.h"
 #include "common/shutdown.h"
+#include "store/day_log.h"
 
 // The icons are compiled into the kamora_app library; a static library's
 // resources must be registered by hand before the first use.
@@ -42,6 +47,29 @@ constexpr int kClientWidth = 446;
 constexpr int kClientHeight = 290;
 constexpr int kStatusBarHeight = 22;
 constexpr int kLogListLines = 20;
+constexpr int kNoteSeconds = 5;
+constexpr int kNotificationMs = 15000;
+
+const QString kOptions = QStringLiteral("Options");
+const QString kAutoSignIn = QStringLiteral("AutoSignIn");
+
+// The message of a list line "H:mm:ss: text" (the time holds no ": ").
+QString MessageOf(const QString& listLine) {
+    const qsizetype cut = listLine.indexOf(QStringLiteral(": "));
+    return cut < 0 ? listLine : listLine.mid(cut + 2);
+}
+
+// Ends the sign-in's busy display however the sign-in ends.
+class SignInScope {
+  public:
+    explicit SignInScope(std::function<void(bool)> set) : set_(std::move(set)) { set_(true); }
+    ~SignInScope() { set_(false); }
+    SignInScope(const SignInScope&) = delete;
+    SignInScope& operator=(const SignInScope&) = delete;
+
+  private:
+    std::function<void(bool)> set_;
+};
 
 const char* const kActionCheckBoxes[] = {"sCheckBox1", "sCheckBox2", "sCheckBox3", "sCheckBox5",
                                          "sCheckBox6", "sCheckBox7", "sCheckBox8"};
@@ -77,6 +105,7 @@ TForm1::TForm1(Bot& bot, QWidget* parent) : QWidget(parent), bot_(bot) {
     bot_.AttachFrontEnd(this);
     try {
         RestoreSignInForm();
+        RestoreStartOptions();
         TrayIcon1->setIcon(QIcon(QStringLiteral(":/icons/tray.png")));
         TrayIcon1->show();
         SetCaption();
@@ -85,7 +114,19 @@ TForm1::TForm1(Bot& bot, QWidget* parent) : QWidget(parent), bot_(bot) {
         bot_.AttachFrontEnd(nullptr);
         throw;
     }
+    RestoreTodayLog();
     UpdateStatus();
+    sEdit1->setFocus();
+    if (autoSignInBox_->isChecked() && !sEdit1->text().trimmed().isEmpty() &&
+        !sEdit4->text().isEmpty()) {
+        // Once the event loop runs, so that the window is up (or in the tray)
+        // while the sign-in waits for the network.
+        QTimer::singleShot(0, this, [this] {
+            if (!bot_.SignInRunning() && !bot_.BotStarted()) {
+                Guarded([this] { sButton20Click(); });
+            }
+        });
+    }
 }
 
 TForm1::~TForm1() {
@@ -103,6 +144,7 @@ void TForm1::CreateControls() {
                    Qt::WindowCloseButtonHint);
     setWindowIcon(QIcon(QStringLiteral(":/icons/kamora.png")));
     setFont(WindowFont());
+    setPalette(GarnetPalette());
     setStyleSheet(GarnetStyleSheet(font()));
     setFixedSize(kClientWidth, kClientHeight);
 
@@ -172,7 +214,7 @@ QWidget* TForm1::CreateSignInPage() {
     auto* paneLayout = new QHBoxLayout(pane);
     paneLayout->setContentsMargins(4, 2, 4, 4);
     paneLayout->addWidget(CreateSignInGroup(pane));
-    paneLayout->addStretch(1);
+    paneLayout->addLayout(CreateSignInSide(pane), 1);
     stepLayout->addWidget(pane, 1);
     return page;
 }
@@ -213,6 +255,39 @@ QWidget* TForm1::CreateSignInGroup(QWidget* parent) {
     layout->addStretch(1);
     layout->addWidget(sButton20);
     return group;
+}
+
+QLayout* TForm1::CreateSignInSide(QWidget* parent) {
+    autoSignInBox_ = NewCheckBox(kAutoSignIn, QStringLiteral("Входить автоматически при запуске"),
+                                 false, parent);
+    autoSignInBox_->setToolTip(
+        QStringLiteral("С сохранёнными логином и паролем бот сам входит и начинает работу."));
+    autoStartBox_ = NewCheckBox(QStringLiteral("AutoStart"),
+                                QStringLiteral("Запускать при входе в систему"), false, parent);
+    autoStartBox_->setToolTip(
+        QStringLiteral("Бот запускается свёрнутым в трей, когда вы входите в систему."));
+
+    signInBusy_ = new QProgressBar(parent);
+    signInBusy_->setObjectName(QStringLiteral("SignInBusy"));
+    signInBusy_->setRange(0, 0);  // no figure to show: a moving bar
+    signInBusy_->setTextVisible(false);
+    signInBusy_->hide();
+    signInStatus_ = new QLabel(parent);
+    signInStatus_->setObjectName(QStringLiteral("SignInStatus"));
+    signInStatus_->setWordWrap(true);
+    signInStatus_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    signInStatus_->hide();
+
+    auto* side = new QVBoxLayout;
+    side->setContentsMargins(6, 8, 0, 0);
+    side->setSpacing(4);
+    side->addWidget(autoSignInBox_);
+    side->addWidget(autoStartBox_);
+    side->addStretch(1);
+    side->addWidget(signInBusy_);
+    side->addWidget(signInStatus_);
+    side->addStretch(1);
+    return side;
 }
 
 QWidget* TForm1::CreateGameSettingsPage() {
@@ -259,6 +334,12 @@ QWidget* TForm1::CreateGameSettingsPage() {
     sComboBox4 = new QComboBox(page);
     sComboBox4->setObjectName(QStringLiteral("sComboBox4"));
     sComboBox4->setGeometry(72, 152, 210, 19);
+
+    todayLabel_ = new QLabel(page);
+    todayLabel_->setObjectName(QStringLiteral("TodayTotals"));
+    todayLabel_->setWordWrap(true);
+    todayLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    todayLabel_->setGeometry(13, 180, 360, 40);
     return page;
 }
 
@@ -277,8 +358,12 @@ QWidget* TForm1::CreateStatusBar() {
     sComboBox2->setMinimumContentsLength(10);
     layout->addWidget(sComboBox2, 1);
 
+    // The log list gives way to the summary, whose figures must stay whole;
+    // its lines are also in the tray tooltip and in the opened list.
+    sComboBox2->setMinimumWidth(120);
     statusLabel_ = new QLabel(bar);
     statusLabel_->setObjectName(QStringLiteral("StatusLabel"));
+    statusLabel_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     layout->addWidget(statusLabel_);
     return bar;
 }
@@ -289,11 +374,24 @@ void TForm1::CreateTrayIcon() {
 
     trayMenu_ = new QMenu(this);
     trayMenu_->setObjectName(QStringLiteral("TrayMenu"));
+    // The desktop's palette must not show through: on a light theme the
+    // window's light text would stand on a light menu.
+    trayMenu_->setPalette(GarnetPalette());
     trayMenu_->addAction(QStringLiteral("Показать"), this, [this] { RestoreFromTray(); });
     runCycleAction_ = trayMenu_->addAction(QStringLiteral("Запустить цикл сейчас"), this,
                                            [this] { Guarded([this] { bot_.Timer1Timer(); }); });
     // A cycle needs the launch parameters and the loaded friends and cities.
     runCycleAction_->setEnabled(false);
+    trayMenu_->addSeparator();
+    // The sign-in page is gone once the bot runs; the start options stay
+    // within reach here.
+    for (QCheckBox* box : {autoSignInBox_, autoStartBox_}) {
+        QAction* action = trayMenu_->addAction(box->text());
+        action->setObjectName(box->objectName() + QStringLiteral("Action"));
+        action->setCheckable(true);
+        connect(box, &QCheckBox::toggled, action, &QAction::setChecked);
+        connect(action, &QAction::triggered, box, [box] { box->click(); });
+    }
     trayMenu_->addSeparator();
     trayMenu_->addAction(QStringLiteral("Выход"), this, [this] { close(); });
     TrayIcon1->setContextMenu(trayMenu_);
@@ -325,6 +423,11 @@ void TForm1::ConnectHandlers() {
             [this] { Guarded([this] { sComboBox4Change(); }); });
     connect(sButton20, &QPushButton::clicked, this,
             [this] { Guarded([this] { sButton20Click(); }); });
+    connect(sEdit4, &QLineEdit::returnPressed, sButton20, &QPushButton::click);
+    connect(autoSignInBox_, &QCheckBox::clicked, this,
+            [this] { Guarded([this] { AutoSignInClick(); }); });
+    connect(autoStartBox_, &QCheckBox::clicked, this,
+            [this] { Guarded([this] { AutoStartClick(); }); });
     connect(sComboBox2, &QComboBox::activated, this, [this] { sComboBox2Change(); });
     connect(titleButton_, &MouseDownButton::mouseDown, this,
             [this] { Guarded([this] { sSkinProvider1TitleButtons0MouseDown(); }); });
@@ -367,6 +470,22 @@ void TForm1::RestoreSignInForm() {
     sPageControl4Change();
 }
 
+void TForm1::RestoreStartOptions() {
+    autoSignInBox_->setChecked(bot_.TheSettings().ReadBool(kOptions, kAutoSignIn, false));
+    autoStartBox_->setChecked(AutostartEntryExists());
+}
+
+void TForm1::RestoreTodayLog() {
+    todayDate_ = bot_.TheClock().Now().date();
+    const QList<DayLogLine> lines = ReadDayLog(DayLogPath(bot_.Log().FolderPath(), todayDate_));
+    today_ = CountTotals(lines);
+    for (qsizetype i = std::max<qsizetype>(0, lines.size() - kLogListLines); i < lines.size();
+         ++i) {
+        sComboBox2->addItem(ListLine(lines[i]));
+    }
+    sComboBox2->setCurrentIndex(sComboBox2->count() - 1);
+}
+
 void TForm1::SetCaption() {
     const StateRecord& state = bot_.State();
     setWindowTitle(QLatin1Char(' ') + state.GameConfig.Value(QStringLiteral("GameName")) +
@@ -402,7 +521,41 @@ void TForm1::sCheckBox4Click() {
 }
 
 void TForm1::sButton20Click() {
+    if (bot_.SignInRunning()) {
+        // The requests of a sign-in pump events: the button can be pressed
+        // again while it waits, and then must not seem to do nothing.
+        noteUntil_ = bot_.TheClock().Now().addSecs(kNoteSeconds);
+        ShowSignInProgress();
+        return;
+    }
+    const SignInScope scope([this](bool running) { SetSignInRunning(running); });
     bot_.sButton20Click();
+}
+
+void TForm1::AutoSignInClick() {
+    bot_.sCheckBoxClick(autoSignInBox_->objectName(), autoSignInBox_->isChecked());
+}
+
+void TForm1::AutoStartClick() {
+    try {
+        if (autoStartBox_->isChecked()) {
+            WriteAutostartEntry(QCoreApplication::applicationFilePath(), QDir::currentPath());
+        } else {
+            RemoveAutostartEntry();
+        }
+    } catch (...) {
+        // The box shows what is on disk.
+        autoStartBox_->setChecked(AutostartEntryExists());
+        throw;
+    }
+}
+
+void TForm1::StartInTray() {
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        hide();
+    } else {
+        showMinimized();
+    }
 }
 
 void TForm1::sComboBox2Change() {
@@ -532,6 +685,9 @@ QString TForm1::CurrentCityText() const {
 }
 
 void TForm1::ShowMessage(const QString& text) {
+    // Every message of the bot needs the user (sign-in failed, a newer version
+    // required); a box opening behind a hidden window is easily missed.
+    NotifyIfHidden(text);
     ShowInformation(this, windowTitle().trimmed(), text);
 }
 
@@ -602,7 +758,63 @@ void TForm1::Guarded(const std::function<void()>& handler) {
 void TForm1::AddLogLine(const QString& listLine) {
     sComboBox2->addItem(listLine);
     sComboBox2Change();
+    const QString message = MessageOf(listLine);
+    Today().Count(message);
+    if (outage_.Note(bot_.TheClock().Now(), message)) {
+        NotifyIfHidden(QStringLiteral("Серверы не отвечают с %1. Бот повторяет попытки: %2")
+                           .arg(TimeText(outage_.Since().time()), message));
+    }
+    if (signingIn_) {
+        signInLine_ = listLine;
+        ShowSignInProgress();
+    }
     UpdateStatus();
+}
+
+TodayTotals& TForm1::Today() {
+    const QDate date = bot_.TheClock().Now().date();
+    if (date != todayDate_) {
+        todayDate_ = date;
+        today_ = CountTotals(ReadDayLog(DayLogPath(bot_.Log().FolderPath(), date)));
+    }
+    return today_;
+}
+
+bool TForm1::HiddenInTray() const {
+    return !isVisible() || isMinimized();
+}
+
+void TForm1::NotifyIfHidden(const QString& text) {
+    if (HiddenInTray() && TrayIcon1->isVisible() && QSystemTrayIcon::isSystemTrayAvailable()) {
+        TrayIcon1->showMessage(windowTitle().trimmed(), text, QSystemTrayIcon::Warning,
+                               kNotificationMs);
+    }
+}
+
+void TForm1::SetSignInRunning(bool running) {
+    signingIn_ = running;
+    signInLine_.clear();
+    noteUntil_ = {};
+    signInBusy_->setVisible(running);
+    if (running) {
+        ShowSignInProgress();
+    } else {
+        signInStatus_->hide();
+    }
+    UpdateStatus();
+}
+
+void TForm1::ShowSignInProgress() {
+    const bool note = noteUntil_.isValid() && bot_.TheClock().Now() < noteUntil_;
+    QString text = note ? QStringLiteral("Вход уже выполняется, подождите…")
+                        : QStringLiteral("Выполняется вход: ") +
+                              sTabControl1->tabText(sTabControl1->currentIndex()) +
+                              QStringLiteral("…");
+    if (!signInLine_.isEmpty()) {
+        text += QLatin1Char('\n') + signInLine_;
+    }
+    signInStatus_->setText(text);
+    signInStatus_->show();
 }
 
 void TForm1::RestoreFromTray() {
@@ -629,7 +841,11 @@ void TForm1::UpdateStatus() {
     // The newest line is the list's last; the list never drops it.
     facts.lastLine =
         sComboBox2->count() > 0 ? sComboBox2->itemText(sComboBox2->count() - 1) : QString();
+    facts.today = Today();
+    facts.signingIn = signingIn_;
     statusLabel_->setText(StatusBarText(facts));
+    statusLabel_->setToolTip(TodayText(facts.today));
+    todayLabel_->setText(TodayText(facts.today));
     TrayIcon1->setToolTip(TrayToolTip(facts));
 }
 

@@ -5,15 +5,20 @@
 // work to the bot. Each control's objectName is its component name, which is
 // also the settings key of its state.
 
+#include <QDate>
+#include <QDateTime>
 #include <QWidget>
 #include <functional>
 
+#include "app/outage_watch.h"
 #include "bot/front_end.h"
+#include "store/today_totals.h"
 
 class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
@@ -71,6 +76,14 @@ class TForm1 : public QWidget, public FrontEnd {
     void TrayIcon1Click();
     void FormResize();
 
+    // Handlers of the controls the window adds around the sign-in form.
+    void AutoSignInClick();
+    void AutoStartClick();
+
+    // Started from the autostart entry: the window stays in the tray (or,
+    // without a tray, minimised on the task bar).
+    void StartInTray();
+
     QSystemTrayIcon& TrayIcon() { return *TrayIcon1; }
     // The tray icon's context menu ("Показать", "Запустить цикл сейчас", "Выход").
     QMenu& TrayMenu() { return *trayMenu_; }
@@ -83,11 +96,14 @@ class TForm1 : public QWidget, public FrontEnd {
     void CreateControls();
     QWidget* CreateSignInPage();
     QWidget* CreateSignInGroup(QWidget* parent);
+    QLayout* CreateSignInSide(QWidget* parent);
     QWidget* CreateGameSettingsPage();
     QWidget* CreateStatusBar();
     void CreateTrayIcon();
     void ConnectHandlers();
     void RestoreSignInForm();
+    void RestoreStartOptions();
+    void RestoreTodayLog();
     void SetCaption();
 
     QCheckBox* CheckBox(const QString& name) const;
@@ -101,9 +117,22 @@ class TForm1 : public QWidget, public FrontEnd {
     void HideToTrayLater();
     void BringToFront();
     void UpdateStatus();
+    // Today's totals, started afresh from the day's file when the date moves on.
+    TodayTotals& Today();
+    bool HiddenInTray() const;
+    // A tray notification, only while the window is hidden in the tray.
+    void NotifyIfHidden(const QString& text);
+    void SetSignInRunning(bool running);
+    void ShowSignInProgress();
 
     Bot& bot_;
     bool hideToTrayPending_ = false;
+    TodayTotals today_;
+    QDate todayDate_;
+    OutageWatch outage_;
+    bool signingIn_ = false;
+    QString signInLine_;   // the newest log line since the sign-in began
+    QDateTime noteUntil_;  // "already running" stays in view until then
 
     QTabWidget* sPageControl1 = nullptr;
     QWidget* sTabSheet1 = nullptr;
@@ -116,6 +145,11 @@ class TForm1 : public QWidget, public FrontEnd {
     QLineEdit* sEdit4 = nullptr;
     QCheckBox* sCheckBox21 = nullptr;
     QCheckBox* sCheckBox28 = nullptr;
+    QCheckBox* autoSignInBox_ = nullptr;
+    QCheckBox* autoStartBox_ = nullptr;
+    QProgressBar* signInBusy_ = nullptr;
+    QLabel* signInStatus_ = nullptr;
+    QLabel* todayLabel_ = nullptr;
     QPushButton* sButton20 = nullptr;
     QProgressBar* sGauge1 = nullptr;
     QComboBox* sComboBox1 = nullptr;

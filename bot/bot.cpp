@@ -143,6 +143,8 @@ void Bot::SignIn(const QString& login, const QString& password) {
     if (social_->ParseLaunchParams(page, &message)) {
         StartBot();
     } else {
+        // The box is gone once clicked; the log keeps the reason for a report.
+        WriteLog(QStringLiteral("Вход не выполнен: ") + message.simplified());
         Ui().ShowMessage(message);
     }
 }

@@ -5,6 +5,7 @@
 #include "bot/bot.h"
 #include "bot/element_scan.h"
 #include "game/extract_tag.h"
+#include "store/today_totals.h"
 
 namespace kamora {
 
@@ -123,6 +124,7 @@ void Bot::RunCityMissions() {
 
     bool refreshedWithoutStep = false;
     int row = 0;
+    qint64 energySpent = 0;
     for (;;) {
         bool runEnds = false;
         if (row >= kMissionRows) {
@@ -154,6 +156,7 @@ void Bot::RunCityMissions() {
                 } else {
                     refreshedWithoutStep = false;
                     ++missionStats_.steps;
+                    energySpent += current.NecessaryEnergy;
                     WriteStepLog(QStringLiteral("Выполнили задание на зоне."));
                     --state_.MissionTable[static_cast<std::size_t>(row)].TicksLeft;
                     if (const auto energy =
@@ -169,6 +172,10 @@ void Bot::RunCityMissions() {
         }
         if (runEnds) {
             if (waiting.empty()) {
+                if (energySpent > 0) {
+                    // Today's totals count it; the step lines carry no energy.
+                    WriteLog(EnergySpentMessage(static_cast<int>(energySpent)));
+                }
                 return;
             }
             row = resume();

@@ -53,6 +53,9 @@ void Bot::RunStartSequence() {
     const QString version =
         network_->HttpGet(ServiceGamePath(config_, state_) + QStringLiteral("/curver.php"));
     if (version != state_.Version) {
+        // The answer is the publisher's text: one short line of it for the log.
+        WriteLog(QStringLiteral("Вход не выполнен: требуется более новая версия бота (") +
+                 version.simplified().left(32) + QStringLiteral(")."));
         ui.ShowMessage(
             QStringLiteral(
                 "Уважаемые пользователи, на нашем сайте доступна более новая версия бота «") +

@@ -3,6 +3,8 @@
 #   docs/window.png          the window as it opens (signed out)
 #   docs/window-running.png  the running state; signed in against kamora-sim
 #                            when it is built, else the running look alone
+#   docs/window-signing-in.png  a sign-in that waits for an unreachable network
+#   docs/tray-menu.png       the running window with its tray menu open
 # Builds kamora-bot (and kamora-sim) if needed; runs them in throwaway folders.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -72,8 +74,19 @@ first = next(a for a in accounts if a.get("portal", 0) == 0)
 print(first["login"], first["password"])
 PY
 )
-    printf '[user]\r\nportal=0\r\nlogin=%s\r\npass=%s\r\n' "$login" "$password" >"$WORK/running/options.ini"
+    # A sign-in without "Сохранить логин и пароль" erases the saved form, so
+    # every run gets a fresh copy.
+    printf '[user]\r\nportal=0\r\nlogin=%s\r\npass=%s\r\n' "$login" "$password" >"$WORK/options.ini"
+    cp "$WORK/options.ini" "$WORK/running/options.ini"
     shoot "$WORK/running" "$ROOT/docs/window-running.png" --screenshot-when started --time-scale 50
+    # The same player again, with the day's log of the first run behind it.
+    cp "$WORK/options.ini" "$WORK/running/options.ini"
+    shoot "$WORK/running" "$ROOT/docs/tray-menu.png" --screenshot-when tray-menu --time-scale 50
+    # The network's site out of reach: the sign-in waits and retries.
+    mkdir -p "$WORK/waiting"
+    sed 's|^VkHost=.*|VkHost=http://127.0.0.1:1|' "$WORK/running/kamora.ini" >"$WORK/waiting/kamora.ini"
+    cp "$WORK/options.ini" "$WORK/waiting/options.ini"
+    shoot "$WORK/waiting" "$ROOT/docs/window-signing-in.png" --screenshot-when signing-in
 else
     shoot "$WORK/running" "$ROOT/docs/window-running.png" --screenshot-when running
 fi

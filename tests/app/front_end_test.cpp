@@ -157,7 +157,7 @@ TEST_F(WindowTest, StatusBarAndTrayTooltipShowEnergyNextCycleAndLastLine) {
     EXPECT_TRUE(tip.endsWith("12:00:00: Собрали прибыль.")) << tip.toStdString();
 }
 
-TEST_F(WindowTest, TrayMenuOffersShowRunCycleAndExit) {
+TEST_F(WindowTest, TrayMenuOffersShowRunCycleStartOptionsAndExit) {
     Open();
     QStringList texts;
     for (QAction* action : form_->TrayMenu().actions()) {
@@ -165,7 +165,9 @@ TEST_F(WindowTest, TrayMenuOffersShowRunCycleAndExit) {
             texts << action->text();
         }
     }
-    EXPECT_EQ(texts, QStringList({"Показать", "Запустить цикл сейчас", "Выход"}));
+    EXPECT_EQ(texts,
+              QStringList({"Показать", "Запустить цикл сейчас", "Входить автоматически при запуске",
+                           "Запускать при входе в систему", "Выход"}));
     EXPECT_EQ(form_->TrayIcon().contextMenu(), &form_->TrayMenu());
     // A cycle before the bot has started would play without launch parameters.
     EXPECT_FALSE(form_->TrayMenu().actions()[1]->isEnabled());

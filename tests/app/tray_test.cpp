@@ -1,6 +1,7 @@
 // The tray behaviour on a real X display with a real system tray: Xvfb plus
 // trayer, the window on the xcb platform in a child process.
 #include <QApplication>
+#include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
@@ -82,10 +83,8 @@ void ExpectChildPassed(const ChildResult& child) {
     EXPECT_TRUE(child.output.contains("[  PASSED  ] 1 test")) << child.output.toStdString();
 }
 
-TEST(Tray, MinimiseHidesAndTrayClicksShowAndHideAgain) {
-    if (const auto tool = MissingTool()) {
-        GTEST_SKIP() << tool->toStdString() << " is not installed (scripts/install-deps.sh)";
-    }
+// Runs the child test on a fresh display with trayer as its system tray.
+void RunWithTray(const QString& childTest) {
     VirtualDisplay display;
     ASSERT_TRUE(display.Start());
     Background trayer;
@@ -96,7 +95,28 @@ TEST(Tray, MinimiseHidesAndTrayClicksShowAndHideAgain) {
          QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
          QStringLiteral("--height"), QStringLiteral("24")});
     ASSERT_TRUE(trayer.Process().waitForStarted(5000));
-    ExpectChildPassed(RunChildTest(QStringLiteral("TrayChild.WithTray"), display.Environment()));
+    ExpectChildPassed(RunChildTest(childTest, display.Environment()));
+}
+
+TEST(Tray, MinimiseHidesAndTrayClicksShowAndHideAgain) {
+    if (const auto tool = MissingTool()) {
+        GTEST_SKIP() << tool->toStdString() << " is not installed (scripts/install-deps.sh)";
+    }
+    RunWithTray(QStringLiteral("TrayChild.WithTray"));
+}
+
+TEST(Tray, EventsThatNeedTheUserAreNotifiedWhileTheWindowIsHidden) {
+    if (const auto tool = MissingTool()) {
+        GTEST_SKIP() << tool->toStdString() << " is not installed (scripts/install-deps.sh)";
+    }
+    RunWithTray(QStringLiteral("TrayChild.Notifications"));
+}
+
+TEST(Tray, AMinimizedStartStaysInTheTray) {
+    if (const auto tool = MissingTool()) {
+        GTEST_SKIP() << tool->toStdString() << " is not installed (scripts/install-deps.sh)";
+    }
+    RunWithTray(QStringLiteral("TrayChild.StartInTray"));
 }
 
 TEST(Tray, WithoutATrayMinimisingKeepsTheWindowReachable) {
@@ -119,7 +139,45 @@ QWidget* TrayIconWidget() {
     return nullptr;
 }
 
-class TrayChild : public WindowTest {};
+// Qt's own notification balloon (used when no notification service runs).
+QWidget* Balloon() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qstrcmp(widget->metaObject()->className(), "QBalloonTip") == 0 && widget->isVisible()) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+QString BalloonText() {
+    QString text;
+    if (QWidget* balloon = Balloon()) {
+        for (const QLabel* label : balloon->findChildren<QLabel*>()) {
+            text += label->text() + u'\n';
+        }
+    }
+    return text;
+}
+
+void CloseBalloon() {
+    if (QWidget* balloon = Balloon()) {
+        balloon->close();
+    }
+    WaitFor([] { return Balloon() == nullptr; });
+}
+
+class TrayChild : public WindowTest {
+  protected:
+    QWidget* OpenWithTrayIcon() {
+        EXPECT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 15000))
+            << "trayer did not provide a system tray";
+        Open().show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+        EXPECT_TRUE(WaitFor([] { return TrayIconWidget() != nullptr; }, 10000))
+            << "the tray icon was not embedded";
+        return TrayIconWidget();
+    }
+};
 
 TEST_F(TrayChild, WithTray) {
     KAMORA_CHILD_ONLY("TrayChild.WithTray");
@@ -148,6 +206,56 @@ TEST_F(TrayChild, WithTray) {
     EXPECT_TRUE(WaitFor([&] { return form_->isVisible() && !form_->isMinimized(); }));
 }
 
+TEST_F(TrayChild, Notifications) {
+    KAMORA_CHILD_ONLY("TrayChild.Notifications");
+    ASSERT_NE(OpenWithTrayIcon(), nullptr);
+    ASSERT_TRUE(form_->TrayIcon().supportsMessages());
+
+    // In view, the message box is enough.
+    form_->ShowMessage(QStringLiteral("Сначало введите логин и пароль."));
+    QTest::qWait(300);
+    EXPECT_EQ(Balloon(), nullptr);
+
+    form_->showMinimized();
+    ASSERT_TRUE(WaitFor([&] { return !form_->isVisible(); }));
+    const QString failed = QStringLiteral("Не найден viewer_id или auth_key!");
+    form_->ShowMessage(failed);
+    EXPECT_TRUE(WaitFor([&] { return BalloonText().contains(failed); }))
+        << BalloonText().toStdString();
+    EXPECT_EQ(messages_.size(), 2u) << "the message box is shown as well";
+    CloseBalloon();
+
+    // Servers out of reach: heard of after three minutes of failures, once.
+    bot_->WriteLog(QStringLiteral("Сервер не доступен!"));
+    for (int i = 0; i < 5; ++i) {
+        clock_.Advance(30 * 1000);
+        bot_->WriteLog(QStringLiteral("Нет доступа к интернету!"));
+    }
+    QTest::qWait(200);
+    EXPECT_EQ(Balloon(), nullptr) << "after two and a half minutes: "
+                                  << BalloonText().toStdString();
+    clock_.Advance(30 * 1000);
+    bot_->WriteLog(QStringLiteral("Нет доступа к интернету!"));
+    EXPECT_TRUE(WaitFor([] { return BalloonText().contains("Серверы не отвечают с 12:00:00"); }))
+        << BalloonText().toStdString();
+    CloseBalloon();
+    clock_.Advance(30 * 1000);
+    bot_->WriteLog(QStringLiteral("Нет доступа к интернету!"));
+    QTest::qWait(200);
+    EXPECT_EQ(Balloon(), nullptr) << "the same outage again: " << BalloonText().toStdString();
+}
+
+TEST_F(TrayChild, StartInTray) {
+    KAMORA_CHILD_ONLY("TrayChild.StartInTray");
+    ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 15000));
+    Open().StartInTray();
+    ASSERT_TRUE(WaitFor([] { return TrayIconWidget() != nullptr; }, 10000));
+    QTest::qWait(300);
+    EXPECT_FALSE(form_->isVisible());
+    QTest::mouseClick(TrayIconWidget(), Qt::LeftButton);
+    EXPECT_TRUE(WaitFor([&] { return form_->isVisible() && !form_->isMinimized(); }));
+}
+
 TEST_F(TrayChild, WithoutTray) {
     KAMORA_CHILD_ONLY("TrayChild.WithoutTray");
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
@@ -157,6 +265,14 @@ TEST_F(TrayChild, WithoutTray) {
     QTest::qWait(300);
     EXPECT_TRUE(form_->isMinimized());
     EXPECT_TRUE(form_->isVisible()) << "a hidden window without a tray icon is lost";
+
+    // A start meant for the tray cannot hide without one either.
+    form_.reset();
+    bot_.reset();
+    Open().StartInTray();
+    QTest::qWait(300);
+    EXPECT_TRUE(form_->isVisible());
+    EXPECT_TRUE(form_->isMinimized());
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST_P(CheckBoxClickTest, EveryClickIsStoredUnderTheBoxName) {
 INSTANTIATE_TEST_SUITE_P(Boxes, CheckBoxClickTest,
                          ::testing::Values("sCheckBox1", "sCheckBox2", "sCheckBox3", "sCheckBox5",
                                            "sCheckBox6", "sCheckBox7", "sCheckBox8", "sCheckBox21",
-                                           "sCheckBox28"));
+                                           "sCheckBox28", "AutoSignIn"));
 
 TEST_F(WindowTest, ShowCharactersBoxTogglesThePasswordMask) {
     Open();

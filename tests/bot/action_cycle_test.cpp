@@ -74,7 +74,7 @@ TEST_P(FirstCycle, SendsWhatTheGatesAllowInOrderAndLogsIt) {
     expected += QStringList{Vote("11"), Vote("22"), Vote("33")};
     EXPECT_EQ(GameRequests(), expected);
 
-    QStringList log = {kStep, kStep};
+    QStringList log = {kStep, kStep, "Потратили энергии на ходки: 4."};
     if (duelsDue) {
         log += QStringList{kDuel, kDuel};
     }
@@ -118,7 +118,8 @@ TEST_F(CycleTest, SecondCycleTheSameDayActsOnlyForMissionsCigarettesAndDueReward
               (QStringList{MissionStep(1, 3), Sent("method=getCityInfo&city=1")} +
                Sent({"method=office", "getidea=2&method=office", "method=getAllBuildingsRewards",
                      "method=getAllBuildingsRewardsInfo"})));
-    EXPECT_EQ(LogMessages().mid(logBefore), (QStringList{kStep, "Собрали папиросы(2).", kProfit}));
+    EXPECT_EQ(LogMessages().mid(logBefore), (QStringList{kStep, "Потратили энергии на ходки: 3.",
+                                                         "Собрали папиросы(2).", kProfit}));
 }
 
 TEST_F(CycleTest, MissionsRunAgainRightAfterCollectingPresents) {
@@ -139,7 +140,7 @@ TEST_F(CycleTest, MissionsRunAgainRightAfterCollectingPresents) {
     bot_->Timer1Timer();
 
     EXPECT_EQ(GameRequests(), (QStringList{Sent("method=useAllPresents"), MissionStep(1, 2)}));
-    EXPECT_EQ(LogMessages(), (QStringList{kTakeFood, kStep}));
+    EXPECT_EQ(LogMessages(), (QStringList{kTakeFood, kStep, "Потратили энергии на ходки: 2."}));
 }
 
 struct PresentCase {

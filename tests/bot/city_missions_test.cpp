@@ -141,7 +141,8 @@ TEST_F(MissionTest, WorkedExampleTwoStepsThenARefresh) {
     bot_->RunCityMissions();
 
     EXPECT_EQ(GameRequests(), (QStringList{MissionStep(1, 2), MissionStep(1, 2), CityInfo("1")}));
-    EXPECT_EQ(LogMessages(), (QStringList{kStep, kStep}));
+    // The energy the run spent, as the game took it (7 - 3).
+    EXPECT_EQ(LogMessages(), (QStringList{kStep, kStep, "Потратили энергии на ходки: 4."}));
     EXPECT_EQ(energies_, (std::vector<qint32>{5, 3}));
     EXPECT_EQ(bot_->State().Energy, 3);
     EXPECT_EQ(bot_->State().MissionTable[1].TicksLeft, 0);

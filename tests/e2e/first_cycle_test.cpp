@@ -6,8 +6,10 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTest>
 #include <algorithm>
@@ -174,6 +176,28 @@ TEST_F(FirstCycle, SignInStartAndFirstCycleAgainstTheSim) {
     EXPECT_TRUE(bot.Timer1().IsEnabled());
     EXPECT_GE(bot.Timer1().Interval(), 61000);
     EXPECT_LE(bot.Timer1().Interval(), 3601000);
+
+    // Today at a glance, counted from what was logged, and the same after a
+    // restart of the program on the same folder.
+    const QString logText = FromCp1251(logBytes);
+    const int missions =
+        static_cast<int>(logText.count(QStringLiteral("Выполнили задание на зоне.")));
+    ASSERT_GT(missions, 0);
+    const QString todayText = form.findChild<QLabel*>(QStringLiteral("TodayTotals"))->text();
+    EXPECT_TRUE(todayText.startsWith(QStringLiteral("Сегодня — ходки: %1,").arg(missions)))
+        << todayText.toStdString();
+    EXPECT_FALSE(todayText.contains(QStringLiteral("энергия: 0,"))) << todayText.toStdString();
+    EXPECT_TRUE(
+        form.TrayIcon().toolTip().contains(QStringLiteral("Сегодня: ходки %1,").arg(missions)));
+    EXPECT_TRUE(form.findChild<QLabel*>(QStringLiteral("StatusLabel"))
+                    ->text()
+                    .endsWith(QStringLiteral("ходок: %1").arg(missions)));
+
+    Bot restartedBot(config, clock, vault);
+    TForm1 restarted(restartedBot);
+    EXPECT_EQ(restarted.findChild<QLabel*>(QStringLiteral("TodayTotals"))->text(), todayText);
+    auto* restartedList = restarted.findChild<QComboBox*>(QStringLiteral("sComboBox2"));
+    EXPECT_EQ(restartedList->currentText(), logList->currentText());
 }
 
 }  // namespace

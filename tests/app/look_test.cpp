@@ -1,0 +1,150 @@
+// Every menu and message box is readable in the window's own colours whatever
+// the desktop's theme: the real widgets are drawn offscreen under a light and
+// a dark application palette, and the contrast between each text and the
+// ground it stands on is measured on the pixels (WCAG ratio, at least 4.5:1).
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHash>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPalette>
+#include <QTimer>
+#include <cmath>
+
+#include "window_fixture.h"
+
+namespace kamora::test {
+namespace {
+
+double Linear(int channel) {
+    const double c = channel / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double Luminance(QRgb rgb) {
+    return 0.2126 * Linear(qRed(rgb)) + 0.7152 * Linear(qGreen(rgb)) + 0.0722 * Linear(qBlue(rgb));
+}
+
+double Contrast(QRgb a, QRgb b) {
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The ground is the commonest colour of the area; the text's colour is the
+// pixel that stands out most from it (the inside of a glyph's stroke).
+double TextContrast(const QImage& picture, const QRect& area) {
+    QHash<QRgb, int> counts;
+    const QRect inside = area.intersected(picture.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            ++counts[picture.pixel(x, y) | 0xff000000u];
+        }
+    }
+    QRgb ground = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            ground = it.key();
+        }
+    }
+    double best = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        best = std::max(best, Contrast(ground, it.key()));
+    }
+    return best;
+}
+
+QPalette LightDesktop() {
+    QPalette p(QColor(0xef, 0xef, 0xef), QColor(0xff, 0xff, 0xff));
+    p.setColor(QPalette::WindowText, Qt::black);
+    p.setColor(QPalette::Text, Qt::black);
+    p.setColor(QPalette::ButtonText, Qt::black);
+    return p;
+}
+
+QPalette DarkDesktop() {
+    QPalette p(QColor(0x35, 0x35, 0x35), QColor(0x20, 0x20, 0x20));
+    p.setColor(QPalette::WindowText, Qt::white);
+    p.setColor(QPalette::Text, Qt::white);
+    p.setColor(QPalette::ButtonText, Qt::white);
+    p.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    return p;
+}
+
+struct Theme {
+    const char* name;
+    QPalette (*palette)();
+};
+
+class Look : public WindowTest, public ::testing::WithParamInterface<Theme> {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        previous_ = QApplication::palette();
+        QApplication::setPalette(GetParam().palette());
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        QApplication::setPalette(previous_);
+    }
+    QPalette previous_;
+};
+
+TEST_P(Look, EveryTrayMenuItemIsReadable) {
+    Open().show();
+    QMenu& menu = form_->TrayMenu();
+    menu.popup(QPoint(100, 100));
+    ASSERT_TRUE(WaitFor([&] { return menu.isVisible(); }));
+    const QImage picture = menu.grab().toImage();
+    menu.hide();
+
+    int items = 0;
+    for (QAction* action : menu.actions()) {
+        if (action->isSeparator()) {
+            continue;
+        }
+        ++items;
+        // Disabled items ("Запустить цикл сейчас" before the start) too.
+        EXPECT_GE(TextContrast(picture, menu.actionGeometry(action)), 4.5)
+            << action->text().toStdString() << (action->isEnabled() ? "" : " (disabled)");
+    }
+    EXPECT_GE(items, 3);
+}
+
+TEST_P(Look, MessageBoxTextAndButtonAreReadable) {
+    Open().show();
+    SetMessageSink({});  // the real box this time
+    double textContrast = 0;
+    double buttonContrast = 0;
+    bool seen = false;
+    QTimer::singleShot(200, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            return;
+        }
+        seen = true;
+        const QImage picture = box->grab().toImage();
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        textContrast = TextContrast(picture, QRect(label->mapTo(box, QPoint(0, 0)), label->size()));
+        QAbstractButton* ok = box->buttons().value(0);
+        buttonContrast = TextContrast(
+            picture, QRect(ok->mapTo(box, QPoint(0, 0)), ok->size()).adjusted(4, 4, -4, -4));
+        box->accept();
+    });
+    form_->ShowMessage(QStringLiteral("Сначало введите логин и пароль."));
+    ASSERT_TRUE(seen) << "no message box came up";
+    EXPECT_GE(textContrast, 4.5);
+    EXPECT_GE(buttonContrast, 4.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, Look,
+                         ::testing::Values(Theme{"Light", &LightDesktop},
+                                           Theme{"Dark", &DarkDesktop}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kamora::test
