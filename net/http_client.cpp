@@ -195,6 +195,9 @@ HttpResult HttpClient::Impl::Collect(QNetworkReply& reply, bool ended, bool tooL
     } else if (error != QNetworkReply::NoError) {
         result.error = reply.errorString();
     }
+    if (!reply.isOpen()) {
+        return result;  // aborted: there is no body to read
+    }
     AnswerReading how;
     how.contentEncoding = reply.rawHeader("Content-Encoding");
     how.contentType = reply.rawHeader("Content-Type");
@@ -206,8 +209,8 @@ HttpResult HttpClient::Impl::Collect(QNetworkReply& reply, bool ended, bool tooL
     }
     result.body = std::move(answer.bytes);
     result.text = std::move(answer.text);
-    result.ok = answer.ok && error == QNetworkReply::NoError && result.status >= 200 &&
-                result.status < 300;
+    result.ok =
+        answer.ok && error == QNetworkReply::NoError && result.status >= 200 && result.status < 300;
     return result;
 }
 

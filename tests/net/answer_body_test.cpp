@@ -52,7 +52,8 @@ TEST(AnswerBodyTest, BodiesPastTheLimitAreNotAnswers) {
     const AnswerBody inflated = Read(test::GzipOfZeros(3), Gzip(2 * 1024 * 1024));
     EXPECT_FALSE(inflated.ok);
     EXPECT_TRUE(inflated.bytes.isEmpty());
-    EXPECT_TRUE(inflated.error.contains(QStringLiteral("inflated"))) << inflated.error.toStdString();
+    EXPECT_TRUE(inflated.error.contains(QStringLiteral("inflated")))
+        << inflated.error.toStdString();
 }
 
 // A current address-space size plus a little: what inflating a few MiB more
@@ -62,9 +63,8 @@ void LimitAddressSpaceToCurrentUsePlus(rlim_t headroom) {
     if (!statm.open(QIODevice::ReadOnly)) {
         std::_Exit(3);
     }
-    const rlim_t inUse =
-        static_cast<rlim_t>(statm.readAll().split(' ').value(0).toLongLong()) *
-        static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+    const rlim_t inUse = static_cast<rlim_t>(statm.readAll().split(' ').value(0).toLongLong()) *
+                         static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
     const rlimit tight{inUse + headroom, inUse + headroom};
     if (setrlimit(RLIMIT_AS, &tight) != 0) {
         std::_Exit(3);
@@ -105,7 +105,7 @@ TEST(AnswerBodyTest, OneCharacterPerByteWhateverCharsetIsNamed) {
     AnswerReading game;
     game.oneCharPerByte = true;
     for (const QByteArray& type : {QByteArray("text/html; charset=utf-8"), QByteArray("text/html"),
-                                  QByteArray("text/plain; charset=koi8-r")}) {
+                                   QByteArray("text/plain; charset=koi8-r")}) {
         game.contentType = type;
         const AnswerBody body = Read(all, game);
         ASSERT_TRUE(body.ok);

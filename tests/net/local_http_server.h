@@ -59,9 +59,9 @@ class LocalHttpServer : public QObject {
     int Connections() const { return connections_; }
 
     // A whole 200 answer with `body` and these header lines, each ending in CRLF.
-    static QByteArray Ok(const QByteArray& body,
-                         const QByteArray& headerLines = "Content-Type: text/plain; "
-                                                         "charset=utf-8\r\n") {
+    static QByteArray Ok(const QByteArray& body, const QByteArray& headerLines =
+                                                     "Content-Type: text/plain; "
+                                                     "charset=utf-8\r\n") {
         return "HTTP/1.1 200 OK\r\n" + headerLines +
                "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
     }
