@@ -152,8 +152,11 @@ HttpResult HttpClient::Impl::Execute(Verb verb, const QUrl& url, const QByteArra
         loop.quit();
         Q_EMIT q->ExchangeEnded();
     };
+    // The length a HEAD answer names is that of a body it does not send.
+    const bool bodyExpected = verb != Verb::Head;
     const auto stopIfTooLarge = [&] {
-        if (!ended && (AnnouncesTooMuch(*reply) || reply->bytesAvailable() > kMaxBodyBytes)) {
+        if (!ended && ((bodyExpected && AnnouncesTooMuch(*reply)) ||
+                       reply->bytesAvailable() > kMaxBodyBytes)) {
             tooLarge = true;
             reply->abort();  // emits finished, which ends the exchange
         }

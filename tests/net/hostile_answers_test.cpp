@@ -106,6 +106,15 @@ TEST_F(HostileAnswerTest, AnswersPastTheSizeLimitFailWithoutBeingReadWhole) {
         EXPECT_TRUE(result.error.contains(QStringLiteral("larger than")))
             << result.error.toStdString();
     }
+    // A HEAD answer names the length of a body it does not send: the probe
+    // still counts it as an answer.
+    LocalHttpServer probe([](QTcpSocket& socket, const QByteArray&) {
+        socket.write("HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\n");
+    });
+    ASSERT_TRUE(probe.Listen());
+    config_.ProbeUrl = probe.BaseUrl() + "/";
+    EXPECT_TRUE(network_->InternetAvailable());
+
     LocalHttpServer sane("fine");
     ASSERT_TRUE(sane.Listen());
     EXPECT_TRUE(network_->IdHTTP1().Get(QUrl(sane.BaseUrl() + "/")).ok);
