@@ -5,11 +5,9 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 
 #include "common/shutdown.h"
-#include "net/inflate.h"
-#include "net/response_text.h"
+#include "net/answer_body.h"
 
 namespace kamora {
 
@@ -29,9 +27,9 @@ constexpr int kSocialMaxRedirects = 15;
 
 enum class Verb { Get, Head, Post };
 
-bool IsCompressed(const QByteArray& contentEncoding) {
-    const QByteArray coding = contentEncoding.trimmed().toLower();
-    return coding == "gzip" || coding == "x-gzip" || coding == "deflate";
+bool AnnouncesTooMuch(const QNetworkReply& reply) {
+    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+    return length.isValid() && length.toLongLong() > kMaxBodyBytes;
 }
 
 }  // namespace
@@ -55,7 +53,7 @@ struct HttpClient::Impl {
                         const QByteArray& body) const;
     void WaitUntilIdle();
     HttpResult Execute(Verb verb, const QUrl& url, const QByteArray& body);
-    HttpResult Collect(QNetworkReply& reply, bool ended, bool timedOut) const;
+    HttpResult Collect(QNetworkReply& reply, bool ended, bool tooLarge) const;
 };
 
 std::shared_ptr<QNetworkAccessManager> HttpClient::Impl::Manager() {
@@ -76,6 +74,9 @@ std::shared_ptr<QNetworkAccessManager> HttpClient::Impl::Manager() {
 QNetworkRequest HttpClient::Impl::BuildRequest(const QUrl& url, Verb verb) const {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // Counts from the last progress, not from the start: a slow answer that
+    // keeps coming is not cut, a silent server is.
+    request.setTransferTimeout(timeoutMs);
     if (kind == Kind::Probe) {
         request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
         request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
@@ -131,13 +132,14 @@ HttpResult HttpClient::Impl::Execute(Verb verb, const QUrl& url, const QByteArra
     }
     const std::shared_ptr<QNetworkAccessManager> nam = Manager();
     QNetworkReply* reply = Send(*nam, verb, url, body);
+    // Qt stops reading once this much waits unread, so an endless body never
+    // fills memory before the checks below see it.
+    reply->setReadBufferSize(kMaxBodyBytes + 1);
     ++inFlight;
 
     bool ended = false;
-    bool timedOut = false;
+    bool tooLarge = false;
     QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
     // Runs from the reply's own signal, possibly while a deeper nested loop
     // (a call started from a timer meanwhile) is running: the client must be
     // free for that call before this frame's loop can return.
@@ -150,32 +152,36 @@ HttpResult HttpClient::Impl::Execute(Verb verb, const QUrl& url, const QByteArra
         loop.quit();
         Q_EMIT q->ExchangeEnded();
     };
+    // The length a HEAD answer names is that of a body it does not send.
+    const bool bodyExpected = verb != Verb::Head;
+    const auto stopIfTooLarge = [&] {
+        if (!ended && ((bodyExpected && AnnouncesTooMuch(*reply)) ||
+                       reply->bytesAvailable() > kMaxBodyBytes)) {
+            tooLarge = true;
+            reply->abort();  // emits finished, which ends the exchange
+        }
+    };
     QObject::connect(reply, &QNetworkReply::finished, &loop, end);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        reply->abort();
-        end();
-    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, stopIfTooLarge);
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, stopIfTooLarge);
     QObject::connect(&Shutdown::Instance(), &Shutdown::Requested, &loop, &QEventLoop::quit);
-    deadline.start(timeoutMs);
     loop.exec();
-    deadline.stop();
 
     // Ends the process here when the application is closing.
     Shutdown::ExitIfRequested();
     const bool answered = ended;
     end();
-    HttpResult result = Collect(*reply, answered, timedOut);
+    HttpResult result = Collect(*reply, answered, tooLarge);
     // Not deleteLater: the loop that would run deferred deletes may be an
     // outer one that never regains control while nested calls go on.
     delete reply;
     return result;
 }
 
-HttpResult HttpClient::Impl::Collect(QNetworkReply& reply, bool ended, bool timedOut) const {
+HttpResult HttpClient::Impl::Collect(QNetworkReply& reply, bool ended, bool tooLarge) const {
     HttpResult result;
-    if (timedOut) {
-        result.error = QStringLiteral("no complete answer within %1 ms").arg(timeoutMs);
+    if (tooLarge) {
+        result.error = QStringLiteral("the answer is larger than %1 bytes").arg(kMaxBodyBytes);
         return result;
     }
     if (!ended) {
@@ -183,22 +189,31 @@ HttpResult HttpClient::Impl::Collect(QNetworkReply& reply, bool ended, bool time
         return result;
     }
     result.status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply.error() != QNetworkReply::NoError) {
+    const QNetworkReply::NetworkError error = reply.error();
+    // Qt refuses to follow it (NoLessSafeRedirectPolicy); asking again would
+    // only be refused again.
+    result.insecureRedirect = error == QNetworkReply::InsecureRedirectError;
+    if (error == QNetworkReply::OperationCanceledError) {
+        result.error = QStringLiteral("nothing arrived for %1 ms").arg(timeoutMs);
+    } else if (error != QNetworkReply::NoError) {
         result.error = reply.errorString();
     }
-    result.body = reply.readAll();
-    bool bodyOk = true;
-    if (!result.body.isEmpty() && IsCompressed(reply.rawHeader("Content-Encoding"))) {
-        if (auto inflated = Inflate(result.body)) {
-            result.body = *inflated;
-        } else {
-            bodyOk = false;
-            result.error = QStringLiteral("compressed body does not inflate");
-        }
+    if (!reply.isOpen()) {
+        return result;  // aborted: there is no body to read
     }
-    result.text = DecodeResponseText(result.body, reply.rawHeader("Content-Type"), fallbackCharset);
-    result.ok = bodyOk && reply.error() == QNetworkReply::NoError && result.status >= 200 &&
-                result.status < 300;
+    AnswerReading how;
+    how.contentEncoding = reply.rawHeader("Content-Encoding");
+    how.contentType = reply.rawHeader("Content-Type");
+    how.oneCharPerByte = kind == Kind::Game;
+    how.fallbackCharset = fallbackCharset;
+    AnswerBody answer = ReadAnswerBody(reply, how);
+    if (!answer.ok && result.error.isEmpty()) {
+        result.error = answer.error;
+    }
+    result.body = std::move(answer.bytes);
+    result.text = std::move(answer.text);
+    result.ok =
+        answer.ok && error == QNetworkReply::NoError && result.status >= 200 && result.status < 300;
     return result;
 }
 

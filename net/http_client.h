@@ -18,22 +18,27 @@
 #include <memory>
 
 #include "common/service_config.h"
+#include "net/answer_body.h"
 
 class QNetworkAccessManager;
 
 namespace kamora {
 
-// Every request gives up after this long without completing, and counts as a
-// failed attempt (a server that accepts and never answers must not freeze the
-// bot).
+// A request gives up when nothing moves for this long (no connection, no
+// byte of the answer), and counts as a failed attempt: a server that accepts
+// and never answers must not freeze the bot, while a slow answer that keeps
+// coming is read to its end however long it takes.
 constexpr int kTransferTimeoutMs = 30000;
 
 struct HttpResult {
     bool ok = false;  // a response with a success status arrived
     int status = 0;   // HTTP status, 0 when none arrived
-    QByteArray body;  // raw body, inflated
-    QString text;     // body decoded by the named (or fallback) charset
+    QByteArray body;  // raw body, inflated; never more than kMaxBodyBytes
+    QString text;     // body as text (see SetFallbackCharset)
     QString error;    // why it failed, for diagnostics only
+    // The server sent us from https to plain http and the client refused to
+    // follow: asking again cannot turn out otherwise.
+    bool insecureRedirect = false;
 };
 
 class HttpClient : public QObject {
@@ -55,9 +60,13 @@ class HttpClient : public QObject {
     void Disconnect();
     // Empty host / port 0: direct connection.
     void SetProxy(const QString& host, quint16 port);
-    // Charset used when a response names none (the game client gets
-    // "windows-1251" from the start sequence on). Empty: UTF-8.
+    // Charset used when a response names none. Empty: UTF-8. The game
+    // client reads every answer as windows-1251, one character per byte,
+    // whatever the answer names: city names travel as UTF-8 bytes that the
+    // bot turns back into bytes and decodes itself.
     void SetFallbackCharset(const QString& charset);
+    // How long a request may go without any progress (kTransferTimeoutMs
+    // unless changed). Takes effect from the next request.
     void SetTransferTimeout(int ms);
     int TransferTimeout() const;
 

@@ -3,13 +3,19 @@
 // Accept-Encoding header, and Qt then leaves the body as it came.
 
 #include <QByteArray>
-#include <optional>
 
 namespace kamora {
 
+struct Inflated {
+    enum class Outcome { Done, Corrupt, TooLarge };
+    Outcome outcome = Outcome::Corrupt;
+    QByteArray bytes;  // the whole body when Done, empty otherwise
+};
+
 // Decodes a gzip, zlib-wrapped or raw deflate stream (servers that answer
-// "Content-Encoding: deflate" send either of the last two). nullopt when the
-// data is none of them or is cut short.
-std::optional<QByteArray> Inflate(const QByteArray& compressed);
+// "Content-Encoding: deflate" send either of the last two). Corrupt when the
+// data is none of them or is cut short; TooLarge as soon as the output would
+// pass `maxBytes`, so a small bomb never grows past that.
+Inflated Inflate(const QByteArray& compressed, qsizetype maxBytes);
 
 }  // namespace kamora

@@ -4,6 +4,7 @@
 
 #include "common/cp1251.h"
 #include "common/shutdown.h"
+#include "net/single_line.h"
 
 namespace kamora {
 
@@ -51,21 +52,33 @@ void Network::ReportFailure(const QString& serverDownText) {
 }
 
 QString Network::HttpGet(const QString& url) {
-    return RetryUntilAnswer([&] { return social_->Get(QUrl(url)); });
+    const QUrl target(url);
+    return RetryUntilAnswer(target, [&] { return social_->Get(target); });
 }
 
 QString Network::HttpPost(const QString& url, const QString& body) {
+    const QUrl target(url);
     const QByteArray bytes = ToCp1251(body);
-    return RetryUntilAnswer([&] { return social_->Post(QUrl(url), bytes); });
+    return RetryUntilAnswer(target, [&] { return social_->Post(target, bytes); });
 }
 
-QString Network::RetryUntilAnswer(const std::function<HttpResult()>& attempt) {
+QString Network::RetryUntilAnswer(const QUrl& url, const std::function<HttpResult()>& attempt) {
     for (;;) {
         // Every attempt on a connection of its own.
         social_->Disconnect();
         const HttpResult result = attempt();
         if (result.ok) {
             return result.text;
+        }
+        if (result.insecureRedirect) {
+            const QString message =
+                SingleLine(QStringLiteral("Сервер %1 перенаправил запрос с защищённого соединения "
+                                          "(https) на незащищённое (http). Запрос отменён: без "
+                                          "шифрования бот данные не отправляет и повторять "
+                                          "запрос не будет.")
+                               .arg(url.host()));
+            log_.WriteLogIgnoringFailure(message);
+            throw RequestRefused(message);
         }
         ReportFailure(kServerDown);
         PumpWait(kRetryPauseMs);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include "common/clock.h"
 #include "common/service_config.h"
@@ -13,6 +14,19 @@
 #include "store/activity_log.h"
 
 namespace kamora {
+
+// A social request that asking again cannot mend: the server sent it from
+// https to plain http. Message() is the Russian text for the user, already
+// written to the log.
+class RequestRefused : public std::runtime_error {
+  public:
+    explicit RequestRefused(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& Message() const { return message_; }
+
+  private:
+    QString message_;
+};
 
 class Network {
   public:
@@ -28,7 +42,9 @@ class Network {
     // GET / POST on the social client, retried about once a second until a
     // response arrives; every failure logs "Сервер не доступен!" or
     // "Нет доступа к интернету!" as the probe decides. POST bodies go out as
-    // windows-1251 bytes.
+    // windows-1251 bytes. A redirect from https to plain http is not
+    // followed and not retried (a sign-in form would be posted again and
+    // again): it is logged once and thrown as RequestRefused.
     QString HttpGet(const QString& url);
     QString HttpPost(const QString& url, const QString& body);
     // Both clients through 127.0.0.1:8888 when checked, direct otherwise.
@@ -38,8 +54,8 @@ class Network {
     // probe answers, "Нет доступа к интернету!" when it does not. A log that
     // cannot be written does not stop the caller's retries.
     void ReportFailure(const QString& serverDownText);
-    // Transfer time-out of both clients and of the probe (kTransferTimeoutMs
-    // unless changed).
+    // Inactivity time-out of both clients and of the probe
+    // (kTransferTimeoutMs unless changed).
     void SetTransferTimeout(int ms);
 
     HttpClient& IdHTTP1() { return *game_; }
@@ -50,7 +66,7 @@ class Network {
 
   private:
     // One attempt after another on the social client until one answers.
-    QString RetryUntilAnswer(const std::function<HttpResult()>& attempt);
+    QString RetryUntilAnswer(const QUrl& url, const std::function<HttpResult()>& attempt);
 
     const ServiceConfig& config_;
     Clock& clock_;

@@ -50,12 +50,15 @@ class SocialSignIn {
     // Posts the network's sign-in form(s) and returns the application page.
     // Preconditions: login/password trimmed and non-empty; for Moi Mir the
     // login holds an at sign (without one nothing is sent and the empty text
-    // comes back). Flips VkLoginVariant after a VKontakte sign-in.
+    // comes back). Flips VkLoginVariant on every VKontakte sign-in. A request
+    // the network refused for good (RequestRefused) ends the sign-in at once
+    // with the empty text, and the next ParseLaunchParams reports why.
     QString SignInAndFetchAppPage(const QString& login, const QString& password);
 
     // ParseLaunchParams: on success fills ViewerId, AuthKey (and SessionKey for
     // Moi Mir) and returns true; on failure leaves the state and returns false
-    // with the message box text in `message`.
+    // with the message box text in `message` (the refusal's own text when
+    // the last sign-in was refused).
     bool ParseLaunchParams(const QString& pageText, QString* message);
 
     // LoadFriends: fills FriendIds (empty, with one log line, when the answer
@@ -65,10 +68,13 @@ class SocialSignIn {
     bool VkLoginVariant() const { return vkLoginVariant_; }
 
   private:
+    QString PostFormAndFetchAppPage(const QString& login, const QString& password);
+
     Network& network_;
     const ServiceConfig& config_;
     StateRecord& state_;
     bool vkLoginVariant_ = false;
+    QString refusal_;  // why the last sign-in was refused; empty when it was not
 };
 
 }  // namespace kamora

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/service_config.h"
+#include "net/single_line.h"
 #include "social/sign_in.h"
 #include "store/activity_log.h"
 
@@ -35,11 +36,24 @@ SocialSignIn::SocialSignIn(Network& network, const ServiceConfig& config, StateR
     : network_(network), config_(config), state_(state) {}
 
 QString SocialSignIn::SignInAndFetchAppPage(const QString& login, const QString& password) {
+    refusal_.clear();
+    try {
+        return PostFormAndFetchAppPage(login, password);
+    } catch (const RequestRefused& refused) {
+        // The sign-in ends here; ParseLaunchParams tells the user why.
+        refusal_ = refused.Message();
+        return {};
+    }
+}
+
+QString SocialSignIn::PostFormAndFetchAppPage(const QString& login, const QString& password) {
     const int portal = state_.Portal;
     if (IsVk(portal)) {
         // The two forms alternate from one VKontakte sign-in to the next,
         // whatever the outcome, so a retry after a failure tries the other.
-        if (!vkLoginVariant_) {
+        const bool classicForm = vkLoginVariant_;
+        vkLoginVariant_ = !vkLoginVariant_;
+        if (!classicForm) {
             network_.HttpGet(ServiceConfig::HostBase(config_.VkHost));
             network_.HttpPost(
                 ServiceConfig::HostBase(config_.VkLoginHost) + QStringLiteral("/?act=login"),
@@ -49,7 +63,6 @@ QString SocialSignIn::SignInAndFetchAppPage(const QString& login, const QString&
                 ServiceConfig::HostBase(config_.VkHost) + QStringLiteral("/login.php"),
                 VkClassicForm(login, password));
         }
-        vkLoginVariant_ = !vkLoginVariant_;
     } else {
         const std::optional<QString> form = MoiMirForm(
             ServiceConfig::HostBase(config_.MoiMirHost) + QLatin1Char('/'), login, password);
@@ -66,6 +79,12 @@ QString SocialSignIn::SignInAndFetchAppPage(const QString& login, const QString&
 }
 
 bool SocialSignIn::ParseLaunchParams(const QString& pageText, QString* message) {
+    if (!refusal_.isEmpty()) {
+        if (message) {
+            *message = refusal_;
+        }
+        return false;
+    }
     const std::optional<LaunchParams> params = FindLaunchParams(pageText, state_.Portal);
     if (!params) {
         if (message) {
@@ -89,8 +108,13 @@ void SocialSignIn::LoadFriends() {
     const int portal = state_.Portal;
     const QString body = SignSocialRequest(FriendsRequest(state_), state_.ViewerId,
                                            config_.SocialSecret[IsVk(portal) ? 0 : 1]);
-    const QString answer =
-        network_.HttpPost(IsVk(portal) ? config_.VkApiUrl : config_.MoiMirApiUrl, body);
+    QString answer;
+    try {
+        answer = network_.HttpPost(IsVk(portal) ? config_.VkApiUrl : config_.MoiMirApiUrl, body);
+    } catch (const RequestRefused&) {
+        // Already logged; the bot goes on without friends like for an
+        // unreadable answer.
+    }
     QString error;
     std::optional<QStringList> ids = ParseFriendsAnswer(answer, &error);
     if (ids) {
@@ -102,8 +126,9 @@ void SocialSignIn::LoadFriends() {
     state_.FriendIds.clear();
     // An unwritable log file must not end the start sequence.
     network_.Log().WriteLogIgnoringFailure(
-        error.isEmpty() ? QStringLiteral("Не удалось получить список друзей.")
-                        : QStringLiteral("Не удалось получить список друзей: ") + error);
+        error.isEmpty()
+            ? QStringLiteral("Не удалось получить список друзей.")
+            : QStringLiteral("Не удалось получить список друзей: ") + SingleLine(error));
 }
 
 }  // namespace kamora

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QNetworkCookie>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +19,8 @@
 #include "common/cp1251.h"
 #include "common/service_config.h"
 #include "common/state_record.h"
+#include "net/local_http_server.h"
+#include "net/loopback_tls.h"
 #include "net/network.h"
 #include "sim/sim_server.h"
 #include "social/sign_in.h"
@@ -370,6 +376,111 @@ TEST_F(SocialSimTest, RefusedFriendsRequestLeavesNoFriendsAndOneLogLine) {
                                           QString::fromUtf8(c.error)))
             << logLines_[0].toStdString();
     }
+}
+
+// A sign-in host on https that sends the form on to plain http.
+class DowngradeTest : public SocialSimTest {
+  protected:
+    void SetUp() override {
+        SocialSimTest::SetUp();
+        downgrade_.UseTls(test::LoopbackCertificate(), test::LoopbackKey());
+        ASSERT_TRUE(downgrade_.Listen());
+        ASSERT_TRUE(plain_.Listen());
+        // The sign-in used to post the form again every second for ever:
+        // stop the program rather than hang the run.
+        QObject::connect(log_.get(), &ActivityLog::LineAdded, log_.get(), [this] {
+            if (logLines_.size() > 5) {
+                std::fprintf(stderr, "FAILED: the refused sign-in is being retried\n");
+                std::_Exit(1);
+            }
+        });
+    }
+
+    test::TrustLoopbackCertificate trust_;
+    test::LocalHttpServer plain_{"plain page"};
+    test::LocalHttpServer downgrade_{[this](QTcpSocket& socket, const QByteArray&) {
+        socket.write("HTTP/1.1 302 Found\r\nLocation: " + plain_.BaseUrl().toUtf8() +
+                     "/\r\nContent-Length: 0\r\n\r\n");
+    }};
+};
+
+TEST_F(DowngradeTest, ARedirectToPlainHttpEndsTheSignInWithItsMessage) {
+    const QString refusal = QStringLiteral(
+        "Сервер 127.0.0.1 перенаправил запрос с защищённого соединения (https) на "
+        "незащищённое (http). Запрос отменён: без шифрования бот данные не отправляет и "
+        "повторять запрос не будет.");
+    const struct {
+        int portal;
+        const char* login;
+        QString* host;
+    } cases[] = {
+        {0, kVkLogin, &config_.VkLoginHost},
+        {1, kMoiMirLogin, &config_.MoiMirAuthHost},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.portal);
+        const QString savedHost = *c.host;
+        *c.host = downgrade_.BaseUrl();
+        const bool vkVariant = social_->VkLoginVariant();
+        const qsizetype posts = downgrade_.RequestLines().size();
+        logLines_.clear();
+        Sim().ClearRequests();
+        QString message;
+        EXPECT_FALSE(
+            SignIn(c.portal, QString::fromUtf8(c.login), QString::fromUtf8(kPassword), &message));
+        EXPECT_EQ(message, refusal);
+        ASSERT_EQ(logLines_.size(), 1);
+        EXPECT_TRUE(logLines_[0].endsWith(refusal));
+        // One post, never repeated, never followed; the app page not asked for.
+        EXPECT_EQ(downgrade_.RequestLines().size() - posts, 1);
+        EXPECT_TRUE(plain_.RequestLines().isEmpty());
+        for (const sim::RecordedRequest& r : SocialRequests()) {
+            EXPECT_EQ(r.verb, "GET");
+            EXPECT_EQ(r.path, "/");
+        }
+        // The VKontakte forms alternate whatever the outcome.
+        EXPECT_EQ(social_->VkLoginVariant(), c.portal == 0 ? !vkVariant : vkVariant);
+
+        // The next sign-in, with the host mended, is not held back.
+        *c.host = savedHost;
+        EXPECT_TRUE(
+            SignIn(c.portal, QString::fromUtf8(c.login), QString::fromUtf8(kPassword), &message));
+        EXPECT_TRUE(message.isEmpty());
+    }
+}
+
+TEST_F(DowngradeTest, ARefusedFriendsRequestLeavesNoFriends) {
+    state_.Portal = 0;
+    state_.ViewerId = QStringLiteral("12345");
+    config_.VkApiUrl = downgrade_.BaseUrl() + QStringLiteral("/method/friends");
+    state_.FriendIds = QStringList{QStringLiteral("stale")};
+    social_->LoadFriends();
+    EXPECT_TRUE(state_.FriendIds.isEmpty());
+    ASSERT_EQ(logLines_.size(), 2);
+    EXPECT_TRUE(logLines_[0].contains(QStringLiteral("(https) на незащищённое (http)")));
+    EXPECT_TRUE(logLines_[1].endsWith(QStringLiteral("Не удалось получить список друзей.")));
+    EXPECT_EQ(downgrade_.RequestLines().size(), 1);
+}
+
+// The network's error text comes from outside: its line breaks must not
+// start log lines of their own.
+TEST_F(SocialSimTest, FriendsErrorTextStaysOnItsLogLine) {
+    test::LocalHttpServer api(R"({"error":{"error_code":5,"error_msg":)"
+                              R"("Bad key\r\n12:00:01: Собрали подогревы.\u2028\u0085end"}})");
+    ASSERT_TRUE(api.Listen());
+    config_.VkApiUrl = api.BaseUrl() + QStringLiteral("/api.php");
+    state_.Portal = 0;
+    social_->LoadFriends();
+    ASSERT_EQ(logLines_.size(), 1);
+    EXPECT_TRUE(logLines_[0].endsWith(QStringLiteral(
+        "Не удалось получить список друзей: Bad key  12:00:01: Собрали подогревы.  end")))
+        << logLines_[0].toStdString();
+    const QDir logDir(dir_.filePath(QStringLiteral("log")));
+    const QStringList files = logDir.entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    QFile file(logDir.filePath(files[0]));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count('\n'), 1);
 }
 
 }  // namespace

@@ -1,0 +1,159 @@
+// Answers no real server should send, on the real clients over loopback:
+// bodies without end, bombs, trickles and stalls, a game answer that names
+// a charset.
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "common/cp1251.h"
+#include "gzip_zeros.h"
+#include "local_http_server.h"
+#include "net_fixture.h"
+
+namespace kamora::test {
+namespace {
+
+using HostileAnswerTest = NetworkTest;
+
+// Writes `chunk` again each time the socket has sent the last one, until the
+// client hangs up: a body without end that never sits whole in our memory.
+void StreamForever(QTcpSocket& socket, const QByteArray& chunk) {
+    QPointer<QTcpSocket> guarded(&socket);
+    QObject::connect(&socket, &QTcpSocket::bytesWritten, &socket, [guarded, chunk] {
+        if (guarded && guarded->bytesToWrite() == 0) {
+            guarded->write(chunk);
+        }
+    });
+    socket.write(chunk);
+}
+
+// The head, then each piece `gapMs` after the one before; after the last
+// piece nothing more (a stall when the pieces fall short of Content-Length).
+void Trickle(QTcpSocket& socket, const QByteArray& head, QList<QByteArray> pieces, int gapMs) {
+    socket.write(head);
+    auto* timer = new QTimer(&socket);
+    QObject::connect(timer, &QTimer::timeout, &socket, [&socket, timer, pieces]() mutable {
+        if (pieces.isEmpty()) {
+            timer->stop();
+            return;
+        }
+        socket.write(pieces.takeFirst());
+    });
+    timer->start(gapMs);
+}
+
+TEST_F(HostileAnswerTest, GameAnswerNamingUtf8StillGivesTheCityNamesBytes) {
+    const QByteArray cities =
+        QStringLiteral("<cities><city><name>Иркутск</name><id>7</id></city></cities>").toUtf8();
+    LocalHttpServer server([&](QTcpSocket& socket, const QByteArray&) {
+        socket.write(LocalHttpServer::Ok(cities, "Content-Type: text/html; charset=utf-8\r\n"));
+    });
+    ASSERT_TRUE(server.Listen());
+    const QUrl url(server.BaseUrl() + "/kamora/universal.php?getCities");
+
+    const HttpResult game = network_->IdHTTP1().Post(url, "method=getCities");
+    ASSERT_TRUE(game.ok) << game.error.toStdString();
+    EXPECT_EQ(game.text.size(), cities.size());
+    // What the bot does with a city answer: back to the bytes, read as UTF-8.
+    const QString reread = QString::fromUtf8(ToCp1251(game.text));
+    const qsizetype start = reread.indexOf(u"<name>") + 6;
+    EXPECT_EQ(reread.mid(start, reread.indexOf(u"</name>") - start), QStringLiteral("Иркутск"));
+
+    // The social client still reads by the charset named.
+    const HttpResult social = network_->IdHTTP2().Get(url);
+    ASSERT_TRUE(social.ok);
+    EXPECT_EQ(social.text, QString::fromUtf8(cities));
+}
+
+TEST_F(HostileAnswerTest, AnswersPastTheSizeLimitFailWithoutBeingReadWhole) {
+    const QByteArray nineMiB(9 * 1024 * 1024, 'x');
+    const QByteArray bomb = GzipOfZeros(1024);  // about 1 MiB that inflates to 1 GiB
+    const struct {
+        const char* what;
+        std::function<void(QTcpSocket&)> answer;
+    } cases[] = {
+        {"a gzip body that inflates to a gigabyte",
+         [&](QTcpSocket& s) {
+             s.write(LocalHttpServer::Ok(bomb,
+                                         "Content-Type: text/html\r\n"
+                                         "Content-Encoding: gzip\r\n"));
+         }},
+        {"a plain body of 9 MiB", [&](QTcpSocket& s) { s.write(LocalHttpServer::Ok(nineMiB)); }},
+        {"a body without length that never ends",
+         [&](QTcpSocket& s) {
+             s.write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n");
+             StreamForever(s, QByteArray(1024 * 1024, 'y'));
+         }},
+        {"a gigabyte announced, a little sent",
+         [&](QTcpSocket& s) {
+             s.write("HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\nstart");
+         }},
+    };
+    // Long enough that a client waiting for the rest would show in the error.
+    network_->IdHTTP1().SetTransferTimeout(20000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LocalHttpServer server([&](QTcpSocket& socket, const QByteArray&) { c.answer(socket); });
+        ASSERT_TRUE(server.Listen());
+        const HttpResult result =
+            network_->IdHTTP1().Post(QUrl(server.BaseUrl() + "/kamora/universal.php?x"), "a=1");
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.body.isEmpty());
+        EXPECT_TRUE(result.error.contains(QStringLiteral("larger than")))
+            << result.error.toStdString();
+    }
+    // A HEAD answer names the length of a body it does not send: the probe
+    // still counts it as an answer.
+    LocalHttpServer probe([](QTcpSocket& socket, const QByteArray&) {
+        socket.write("HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\n");
+    });
+    ASSERT_TRUE(probe.Listen());
+    config_.ProbeUrl = probe.BaseUrl() + "/";
+    EXPECT_TRUE(network_->InternetAvailable());
+
+    LocalHttpServer sane("fine");
+    ASSERT_TRUE(sane.Listen());
+    EXPECT_TRUE(network_->IdHTTP1().Get(QUrl(sane.BaseUrl() + "/")).ok);
+}
+
+// The time-out counts silence, not the length of the whole exchange.
+TEST_F(HostileAnswerTest, ASlowAnswerThatKeepsComingIsReadAndASilentOneFails) {
+    constexpr int kTimeoutMs = 1000;
+    constexpr int kGapMs = 150;
+    const QByteArray head =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 12\r\n\r\n";
+    const QList<QByteArray> twelve = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"};
+    const struct {
+        const char* what;
+        QList<QByteArray> pieces;
+        bool ok;
+    } cases[] = {
+        // Twelve gaps: about 1.8 s in all, well past the time-out.
+        {"trickling", twelve, true},
+        {"stalled after three bytes", twelve.mid(0, 3), false},
+        {"silent after the head", {}, false},
+    };
+    network_->IdHTTP2().SetTransferTimeout(kTimeoutMs);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LocalHttpServer server([&](QTcpSocket& socket, const QByteArray&) {
+            Trickle(socket, head, c.pieces, kGapMs);
+        });
+        ASSERT_TRUE(server.Listen());
+        const HttpResult result = network_->IdHTTP2().Get(QUrl(server.BaseUrl() + "/slow"));
+        EXPECT_EQ(result.ok, c.ok) << result.error.toStdString();
+        if (c.ok) {
+            EXPECT_EQ(result.text, "abcdefghijkl");
+        } else {
+            EXPECT_TRUE(result.error.contains(QStringLiteral("nothing arrived")))
+                << result.error.toStdString();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kamora::test
