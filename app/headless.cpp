@@ -273,6 +273,9 @@ int RunHeadlessBot() {
 int RunHeadless(int argc, char** argv) {
     using namespace kamora;
     QCoreApplication app(argc, argv);
+    // The window's name, whichever program runs: the key file of the saved
+    // password lives in the data folder named after it.
+    QCoreApplication::setApplicationName(QStringLiteral("kamora-bot"));
     // Whatever escapes the start (options.ini that cannot be written, a key
     // store that cannot be opened, anything unforeseen) is told, never a
     // std::terminate.

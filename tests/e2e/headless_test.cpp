@@ -12,6 +12,7 @@
 
 #include "common/cp1251.h"
 #include "store/password_vault.h"
+#include "store/settings.h"
 #include "support/scoped_current_dir.h"
 #include "support/sim_fixture.h"
 
@@ -131,6 +132,35 @@ TEST_F(Headless, PasswordFromTheEnvironment) {
     ASSERT_TRUE(WaitForOutput(QStringLiteral("Собрали подогревы."))) << output_.toStdString();
     bot_.terminate();
     EXPECT_EQ(WaitForExit(), 0);
+}
+
+// Without a session bus the saved password is protected with the key file of
+// the window's data folder, so that either program opens what the other saved.
+TEST_F(Headless, SavesThePasswordUnderTheWindowsKeyFile) {
+    const sim::Account& account = VkAccount();
+    {
+        QFile file(dir_.FilePath(QStringLiteral("options.ini")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(ToCp1251(QStringLiteral("[user]\r\nportal=0\r\nlogin=%1\r\npass=%2\r\n"
+                                           "[Options]\r\nsCheckBox28=1\r\n")
+                                .arg(QString::fromStdString(account.login),
+                                     QString::fromStdString(account.password))));
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.Path());
+    Start(env);
+    ASSERT_TRUE(WaitForOutput(QStringLiteral("Следующий цикл: "))) << output_.toStdString();
+    Settings settings(dir_.FilePath(QStringLiteral("options.ini")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return settings.ReadString(QStringLiteral("user"), QStringLiteral("pass"), {})
+                .startsWith(QStringLiteral("enc1f:"));
+        },
+        30000));
+    bot_.terminate();
+    EXPECT_EQ(WaitForExit(), 0);
+    EXPECT_TRUE(QFile::exists(dir_.FilePath(QStringLiteral("data/kamora-bot/options.key"))));
 }
 
 TEST_F(Headless, SigtermInTheMiddleOfARequestEndsAtOnce) {
