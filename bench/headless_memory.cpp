@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -139,9 +140,11 @@ double Mb(qint64 kb) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20;
-    const QString program = argc > 2 ? QString::fromLocal8Bit(argv[2])
-                                     : QCoreApplication::applicationDirPath() +
-                                           QStringLiteral("/../app/kamora-bot-nox");
+    // Absolute: each bot starts in a folder of its own.
+    const QString program = QFileInfo(argc > 2 ? QString::fromLocal8Bit(argv[2])
+                                               : QCoreApplication::applicationDirPath() +
+                                                     QStringLiteral("/../app/kamora-bot-nox"))
+                                .absoluteFilePath();
     if (!QFile::exists(program) || count < 1) {
         std::fprintf(stderr, "usage: %s [N] [path/to/kamora-bot-nox]\n", argv[0]);
         return 2;
