@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "common/state_record.h"
+
 namespace kamora {
 
 namespace {
@@ -23,6 +25,10 @@ bool ParseMoment(const QString& text, ScreenshotMoment& moment) {
 
 }  // namespace
 
+QString ProgramVersion() {
+    return StateRecord{}.Version;
+}
+
 bool WantsHeadless(const QStringList& arguments) {
     return arguments.contains(QStringLiteral("--headless"));
 }
@@ -42,6 +48,8 @@ WindowOptions ParseWindowOptions(const QStringList& arguments) {
         const bool hasValue = i + 1 < arguments.size();
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             options.help = true;
+        } else if (arg == QLatin1String("--version")) {
+            options.version = true;
         } else if (arg == QLatin1String("--config") && hasValue) {
             ++i;  // read by ServiceConfig::FromArguments
         } else if (arg == QLatin1String("--time-scale") && hasValue) {
@@ -76,6 +84,7 @@ WindowOptions ParseWindowOptions(const QStringList& arguments) {
 QString UsageText() {
     return QStringLiteral(
         "Usage: kamora-bot [--config FILE] [--time-scale N] [--sign-in] [--minimized]\n"
+        "                  [--version]\n"
         "       kamora-bot --headless [--config FILE] ...   (see kamora-bot --headless --help)\n"
         "\n"
         "Plays the routine actions of the game Kamora on timers, in a small window\n"
@@ -88,14 +97,80 @@ QString UsageText() {
         "                   (for the demo and tests)\n"
         "  --sign-in        sign in at once with the saved login and password\n"
         "  --minimized      start hidden in the system tray\n"
-        "  --headless       run without a window\n"
+        "  --headless       run without a window (the same as kamora-bot-nox)\n"
+        "  --version        print the version\n"
         "  --help           show this text\n"
         "\n"
         "Files, relative to the current directory: options.ini (the settings)\n"
         "and log/logYYYY-MM-DD.txt (the activity log).\n"
         "\n"
-        "Exit codes: 0 closed normally; 1 the configuration or the settings file\n"
-        "could not be used; 2 unusable command line.\n");
+        "Exit codes:\n"
+        "  0  the window was closed\n"
+        "  1  no display, or the configuration (kamora.ini), the settings file or\n"
+        "     the password's key store could not be used\n"
+        "  2  unusable command line\n"
+        "  6  a bot already runs in this folder\n");
+}
+
+QString HeadlessUsageText() {
+    return QStringLiteral(
+        "Usage: kamora-bot --headless [--config FILE] [--portal 0|1] [--login LOGIN]\n"
+        "       kamora-bot-nox [--config FILE] [--portal 0|1] [--login LOGIN]\n"
+        "\n"
+        "Plays the game Kamora without a window, in the current directory. The login\n"
+        "and password come from options.ini (section \"user\", keys login and pass:\n"
+        "sign in once with the window and \"Сохранить логин и пароль\", or write\n"
+        "login= yourself); --login overrides the login, and the password may come from\n"
+        "the environment variable KAMORA_PASSWORD (never from the command line). The\n"
+        "action choices are those of options.ini. Log lines go to standard output and\n"
+        "to log/logYYYY-MM-DD.txt, messages to standard error.\n"
+        "\n"
+        "Options:\n"
+        "  --config FILE    service addresses and signing secrets (INI, UTF-8);\n"
+        "                   default: ./kamora.ini when it exists, else built-in values\n"
+        "  --portal N       social network: 0 VKontakte, 1 Moi Mir\n"
+        "                   (default: \"portal\" of options.ini)\n"
+        "  --login LOGIN    the login to sign in with\n"
+        "  --time-scale N   run the bot's clock N times faster (for the demo and tests)\n"
+        "  --version        print the version\n"
+        "  --help           show this text\n"
+        "\n"
+        "Exit codes:\n"
+        "  0  stopped by SIGTERM or SIGINT\n"
+        "  1  the configuration (kamora.ini), options.ini or the password's key store\n"
+        "     could not be used\n"
+        "  2  unusable command line\n"
+        "  3  no login or password, or a \"portal\" other than 0 or 1 in options.ini\n"
+        "  4  launch parameters not found (wrong login or password, or no internet)\n"
+        "  5  refused: a newer version of the bot is available\n"
+        "  6  a bot already runs in this folder\n"
+        "  7  the start sequence failed\n");
+}
+
+bool DisplayLooksAvailable(const QProcessEnvironment& environment) {
+    const bool x11 = !environment.value(QStringLiteral("DISPLAY")).isEmpty();
+    const bool wayland = !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
+    const QString platforms = environment.value(QStringLiteral("QT_QPA_PLATFORM"));
+    if (platforms.isEmpty()) {
+        return x11 || wayland;
+    }
+    // A list such as "wayland;xcb" is tried in turn; platforms other than
+    // these two (offscreen, vnc, eglfs, ...) need no display server.
+    for (const QString& entry : platforms.split(u';', Qt::SkipEmptyParts)) {
+        const QString platform = entry.section(u':', 0, 0);
+        if (platform == QLatin1String("xcb")                ? x11
+            : platform.startsWith(QLatin1String("wayland")) ? wayland
+                                                            : true) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString NoDisplayText() {
+    return QStringLiteral(
+        "kamora-bot: no display to open the window on; \"kamora-bot --headless\" runs the bot "
+        "without a window.");
 }
 
 }  // namespace kamora

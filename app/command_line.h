@@ -1,8 +1,10 @@
 #pragma once
-// The window program's command line. "--config FILE" is read by
+// The programs' command lines. "--config FILE" is read by
 // ServiceConfig::FromArguments; "--headless" hands everything to the headless
-// runner before any of this is looked at.
+// runner before any of this is looked at. Qt Core only: kamora-bot-nox, the
+// program without a window, uses this too.
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +21,7 @@ enum class ScreenshotMoment {
 
 struct WindowOptions {
     bool help = false;
+    bool version = false;
     double timeScale = 0;  // 0: the real clock
     // Press "Автоматическая авторизация" as soon as the window is up (the
     // demo signs in with the form restored from options.ini).
@@ -31,10 +34,30 @@ struct WindowOptions {
     QString error;  // non-empty when the command line is unusable
 };
 
+// Exit codes of both programs (the window uses 0, 1, 2 and 6 of them).
+enum ExitCode : int {
+    kExitOk = 0,
+    kExitUnusable = 1,        // no display, kamora.ini refused, options.ini or key store unusable
+    kExitUsage = 2,           // bad command line
+    kExitNoCredentials = 3,   // no login or password, or an unusable login or network
+    kExitLaunchParams = 4,    // the application page had no launch parameters
+    kExitVersionRefused = 5,  // the publisher has a newer version
+    kExitFolderTaken = 6,     // another bot runs in this folder
+    kExitStartFailed = 7,     // an error ended the start sequence
+};
+
+QString ProgramVersion();
+
 bool WantsHeadless(const QStringList& arguments);
 // `arguments` includes the program name first, as QCoreApplication gives it.
 WindowOptions ParseWindowOptions(const QStringList& arguments);
 QStringList ArgumentList(int argc, char** argv);
 QString UsageText();
+QString HeadlessUsageText();
+
+// Whether Qt's platform would find a display to open the window on, judged
+// from the environment alone (Qt itself aborts the process when it finds none).
+bool DisplayLooksAvailable(const QProcessEnvironment& environment);
+QString NoDisplayText();
 
 }  // namespace kamora

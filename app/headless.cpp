@@ -4,43 +4,26 @@
 #include <unistd.h>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
 #include <csignal>
 #include <memory>
+#include <optional>
 
+#include "app/command_line.h"
 #include "app/headless_front_end.h"
 #include "bot/bot.h"
 #include "common/clock.h"
 #include "common/service_config.h"
 #include "common/shutdown.h"
+#include "store/folder_lock.h"
 #include "store/password_vault.h"
 #include "store/settings.h"
 
 namespace kamora {
 namespace {
-
-// Exit codes of the headless mode (listed in --help).
-enum ExitCode : int {
-    kExitOk = 0,
-    kExitConfig = 1,          // kamora.ini refused, options.ini not writable
-    kExitUsage = 2,           // bad command line
-    kExitNoCredentials = 3,   // no login or password, or an unusable login
-    kExitLaunchParams = 4,    // the application page had no launch parameters
-    kExitVersionRefused = 5,  // the publisher has a newer version
-    kExitStartFailed = 7,     // an error ended the start sequence
-};
-
-const char kHelpExitCodes[] =
-    "Exit codes:\n"
-    "  0  stopped by SIGTERM or SIGINT\n"
-    "  1  configuration refused (kamora.ini) or options.ini not writable\n"
-    "  2  bad command line\n"
-    "  3  no login or password (options.ini [user], --login, KAMORA_PASSWORD)\n"
-    "  4  launch parameters not found (wrong login or password, or no internet)\n"
-    "  5  refused: a newer version of the bot is available\n"
-    "  7  the start sequence failed (see the log)\n";
 
 QTextStream& Out() {
     static QTextStream stream(stdout);
@@ -95,6 +78,10 @@ int ExitCodeForMessage(const QString& message) {
     return kExitNoCredentials;
 }
 
+const char kCredentialsHint[] =
+    "The login and password come from options.ini in the current directory (section [user], "
+    "keys login and pass), --login LOGIN and the environment variable KAMORA_PASSWORD.";
+
 std::unique_ptr<Clock> MakeClock(const QString& timeScale) {
     bool ok = false;
     const double factor = timeScale.toDouble(&ok);
@@ -104,55 +91,112 @@ std::unique_ptr<Clock> MakeClock(const QString& timeScale) {
     return std::make_unique<SystemClock>();
 }
 
-}  // namespace
-}  // namespace kamora
+// What a server's operator follows in `journalctl -f`: the sign-in and, after
+// every cycle, when the next one comes. Not for the log file, which keeps the
+// window's lines only.
+void ReportProgress(Bot& bot, const QString& login) {
+    QObject::connect(&bot, &Bot::Started, [login] {
+        Out() << QStringLiteral("Вход выполнен (%1), бот работает.").arg(login) << Qt::endl;
+    });
+    QObject::connect(&bot, &Bot::CycleFinished, [&bot] {
+        const QDateTime next = bot.Timer1().NextTickAt();
+        if (next.isValid()) {
+            Out() << QStringLiteral("Следующий цикл: ") << next.toString(QStringLiteral("HH:mm:ss"))
+                  << Qt::endl;
+        }
+    });
+}
 
-int RunHeadless(int argc, char** argv) {
-    using namespace kamora;
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("kamora-bot"));
+struct HeadlessOptions {
+    QString portal;
+    QString login;
+    bool loginSet = false;
+    QString timeScale;
+};
 
+// nullopt: the program ends with `exitCode`.
+std::optional<HeadlessOptions> ParseOptions(int& exitCode) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral(
-            "Kamora auto-player without a window. Signs in with the login and password saved in\n"
-            "options.ini (section \"user\") in the current directory, then plays as the window\n"
-            "would, with the action choices of options.ini. Activity goes to standard output\n"
-            "and to log/logYYYY-MM-DD.txt.\n"
-            "The password may also come from the environment variable KAMORA_PASSWORD;\n"
-            "it is never taken from the command line.\n\n") +
-        QString::fromLatin1(kHelpExitCodes));
-    parser.addHelpOption();
-    parser.addOption({QStringLiteral("headless"), QStringLiteral("Run without a window.")});
-    parser.addOption({QStringLiteral("config"),
-                      QStringLiteral("Service configuration file (default ./kamora.ini)."),
-                      QStringLiteral("FILE")});
-    parser.addOption({QStringLiteral("portal"),
-                      QStringLiteral("Social network: 0 VKontakte, 1 Moi Mir."),
-                      QStringLiteral("N")});
-    parser.addOption({QStringLiteral("login"), QStringLiteral("Login to sign in with."),
-                      QStringLiteral("LOGIN")});
-    parser.addOption({QStringLiteral("time-scale"),
-                      QStringLiteral("Run time N times faster (tests)."), QStringLiteral("N")});
+    parser.addOption({QStringLiteral("headless"), QString()});
+    parser.addOption({{QStringLiteral("help"), QStringLiteral("h")}, QString()});
+    parser.addOption({QStringLiteral("version"), QString()});
+    parser.addOption({QStringLiteral("config"), QString(), QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("portal"), QString(), QStringLiteral("N")});
+    parser.addOption({QStringLiteral("login"), QString(), QStringLiteral("LOGIN")});
+    parser.addOption({QStringLiteral("time-scale"), QString(), QStringLiteral("N")});
     if (!parser.parse(QCoreApplication::arguments())) {
-        Err() << parser.errorText() << Qt::endl;
-        return kExitUsage;
+        Err() << "kamora-bot: " << parser.errorText() << "\n\n" << HeadlessUsageText() << Qt::flush;
+        exitCode = kExitUsage;
+        return std::nullopt;
     }
     if (parser.isSet(QStringLiteral("help"))) {
-        Out() << parser.helpText() << Qt::endl;
-        return kExitOk;
+        Out() << HeadlessUsageText() << Qt::flush;
+        exitCode = kExitOk;
+        return std::nullopt;
     }
-
-    ServiceConfig config;
-    try {
-        config = ServiceConfig::FromArguments(QCoreApplication::arguments());
-    } catch (const ConfigError& error) {
-        Err() << QString::fromUtf8(error.what()) << Qt::endl;
-        return kExitConfig;
+    if (parser.isSet(QStringLiteral("version"))) {
+        Out() << "kamora-bot " << ProgramVersion() << Qt::endl;
+        exitCode = kExitOk;
+        return std::nullopt;
     }
+    HeadlessOptions options;
+    options.portal = parser.value(QStringLiteral("portal"));
+    options.loginSet = parser.isSet(QStringLiteral("login"));
+    options.login = parser.value(QStringLiteral("login"));
+    options.timeScale = parser.value(QStringLiteral("time-scale"));
+    return options;
+}
 
+// The network of the sign-in: --portal, else the saved "portal". Anything but
+// 0 or 1 would reach the sign-in with no address to sign in at.
+std::optional<int> ChoosePortal(const HeadlessOptions& options, const Bot& bot, int& exitCode) {
+    if (!options.portal.isNull()) {
+        bool ok = false;
+        const int portal = options.portal.toInt(&ok);
+        if (ok && (portal == 0 || portal == 1)) {
+            return portal;
+        }
+        Err() << "kamora-bot: --portal takes 0 (VKontakte) or 1 (Moi Mir)." << Qt::endl;
+        exitCode = kExitUsage;
+        return std::nullopt;
+    }
+    const int saved = bot.SavedPortal();
+    if (saved == 0 || saved == 1) {
+        return saved;
+    }
+    Err() << QStringLiteral(
+                 "kamora-bot: options.ini holds portal=%1 in section [user]; the network is 0 "
+                 "(VKontakte) or 1 (Moi Mir): correct it or give --portal 0 or --portal 1.")
+                 .arg(saved)
+          << Qt::endl;
+    exitCode = kExitNoCredentials;
+    return std::nullopt;
+}
+
+bool TakeFolder(FolderLock& lock) {
+    switch (lock.Acquire()) {
+        case FolderLock::Outcome::Held:
+            return true;
+        case FolderLock::Outcome::HeldByOther:
+            Err() << QStringLiteral(
+                         "kamora-bot: a bot already runs in this folder (%1, process %2).")
+                         .arg(QDir::currentPath())
+                         .arg(lock.OtherPid())
+                  << Qt::endl;
+            return false;
+        case FolderLock::Outcome::Unavailable:
+            Err() << "kamora-bot: no lock file can be made in this folder; "
+                     "make sure no other bot runs here."
+                  << Qt::endl;
+            return true;
+    }
+    return true;
+}
+
+// Signs in at once and keeps playing until a signal ends the process.
+int PlayUntilStopped(const HeadlessOptions& options, const ServiceConfig& config) {
     auto signalBridge = InstallSignalBridge();
-    auto clock = MakeClock(parser.value(QStringLiteral("time-scale")));
+    auto clock = MakeClock(options.timeScale);
     PasswordVault vault;
     Bot bot(config, *clock, vault);
     HeadlessFrontEnd ui(bot);
@@ -160,46 +204,87 @@ int RunHeadless(int argc, char** argv) {
     QObject::connect(&bot.Log(), &ActivityLog::LineAdded,
                      [](const QString& line) { Out() << line << Qt::endl; });
 
-    int portal = bot.SavedPortal();
-    if (parser.isSet(QStringLiteral("portal"))) {
-        bool ok = false;
-        portal = parser.value(QStringLiteral("portal")).toInt(&ok);
-        if (!ok || (portal != 0 && portal != 1)) {
-            Err() << "--portal takes 0 (VKontakte) or 1 (Moi Mir)." << Qt::endl;
-            return kExitUsage;
-        }
+    int exitCode = kExitOk;
+    const std::optional<int> portal = ChoosePortal(options, bot, exitCode);
+    if (!portal) {
+        return exitCode;
     }
-    const QString login = parser.isSet(QStringLiteral("login"))
-                              ? parser.value(QStringLiteral("login"))
-                              : bot.SavedLogin();
+    const QString login = options.loginSet ? options.login : bot.SavedLogin();
     const QString envPassword = qEnvironmentVariable("KAMORA_PASSWORD");
     const QString password = envPassword.isEmpty() ? bot.SavedPassword() : envPassword;
     const bool save =
         bot.TheSettings().ReadBool(QStringLiteral("Options"), QStringLiteral("sCheckBox28"), false);
     ui.SetSignInForm(login, password, save);
-
-    try {
-        bot.sPageControl4Change(portal);
-    } catch (const SettingsWriteError& error) {
-        Err() << QString::fromUtf8(error.what()) << Qt::endl;
-        return kExitConfig;
-    }
+    ReportProgress(bot, login.trimmed());
+    bot.sPageControl4Change(*portal);
 
     bool started = false;
     QObject::connect(&bot, &Bot::Started, [&started] { started = true; });
-    QTimer::singleShot(0, &app, [&] {
+    QTimer::singleShot(0, QCoreApplication::instance(), [&] {
         try {
             bot.sButton20Click();
         } catch (const std::exception& error) {
             Err() << QString::fromUtf8(error.what()) << Qt::endl;
             QCoreApplication::exit(kExitStartFailed);
             return;
+        } catch (...) {
+            Err() << "kamora-bot: the start sequence ended with an unknown error." << Qt::endl;
+            QCoreApplication::exit(kExitStartFailed);
+            return;
         }
         if (ui.CloseRequested()) {
             QCoreApplication::exit(kExitStartFailed);
         } else if (!started) {
-            QCoreApplication::exit(ExitCodeForMessage(ui.LastMessage()));
+            const int code = ExitCodeForMessage(ui.LastMessage());
+            if (code == kExitNoCredentials) {
+                Err() << kCredentialsHint << Qt::endl;
+            }
+            QCoreApplication::exit(code);
         }
     });
-    return app.exec();
+    return QCoreApplication::exec();
+}
+
+int RunHeadlessBot() {
+    int exitCode = kExitOk;
+    const std::optional<HeadlessOptions> options = ParseOptions(exitCode);
+    if (!options) {
+        return exitCode;
+    }
+    ServiceConfig config;
+    try {
+        config = ServiceConfig::FromArguments(QCoreApplication::arguments());
+    } catch (const ConfigError& error) {
+        Err() << QString::fromUtf8(error.what()) << Qt::endl;
+        return kExitUnusable;
+    }
+    FolderLock lock;
+    if (!TakeFolder(lock)) {
+        return kExitFolderTaken;
+    }
+    // A signal may end the process from inside a wait, past every destructor.
+    QObject::connect(&Shutdown::Instance(), &Shutdown::Requested, [&lock] { lock.Release(); });
+    return PlayUntilStopped(*options, config);
+}
+
+}  // namespace
+}  // namespace kamora
+
+int RunHeadless(int argc, char** argv) {
+    using namespace kamora;
+    QCoreApplication app(argc, argv);
+    // The window's name, whichever program runs: the key file of the saved
+    // password lives in the data folder named after it.
+    QCoreApplication::setApplicationName(QStringLiteral("kamora-bot"));
+    // Whatever escapes the start (options.ini that cannot be written, a key
+    // store that cannot be opened, anything unforeseen) is told, never a
+    // std::terminate.
+    try {
+        return RunHeadlessBot();
+    } catch (const std::exception& error) {
+        Err() << "kamora-bot: " << QString::fromUtf8(error.what()) << Qt::endl;
+    } catch (...) {
+        Err() << "kamora-bot: the start ended with an unknown error." << Qt::endl;
+    }
+    return kExitUnusable;
 }

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include "app/command_line.h"
+
 namespace kamora {
 
 namespace {
@@ -81,7 +83,7 @@ void HeadlessFrontEnd::OpenUrl(const QUrl& url) {
 
 void HeadlessFrontEnd::CloseApplication() {
     closeRequested_ = true;
-    QCoreApplication::exit(static_cast<int>(7));
+    QCoreApplication::exit(kExitStartFailed);
 }
 
 }  // namespace kamora

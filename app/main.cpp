@@ -1,9 +1,15 @@
 // kamora-bot: the window program, or with "--headless" the bot without one.
 
+#include <unistd.h>
 #include <QApplication>
+#include <QDir>
 #include <QTimer>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "app/command_line.h"
 #include "app/headless.h"
@@ -11,75 +17,156 @@
 #include "app/screenshot.h"
 #include "app/unit1.h"
 #include "bot/bot.h"
+#include "common/shutdown.h"
+#include "store/folder_lock.h"
 
 namespace {
 
-constexpr int kExitUnusable = 1;
-constexpr int kExitUsage = 2;
+using namespace kamora;
 
+const QString kTitle = QStringLiteral("Kamora");
+
+// Start-up failures speak the program's language; the error's own text (a
+// path, a key of kamora.ini) follows as it is.
 int Fail(const QString& text) {
-    std::fprintf(stderr, "%s\n", qPrintable(text));
-    kamora::ShowError(nullptr, QStringLiteral("Kamora"), text);
+    std::fprintf(stderr, "kamora-bot: %s\n", qPrintable(text));
+    ShowError(nullptr, kTitle, QStringLiteral("Бот не может запуститься.\n\n") + text);
     return kExitUnusable;
 }
 
-std::unique_ptr<kamora::Clock> MakeClock(double timeScale) {
+std::unique_ptr<Clock> MakeClock(double timeScale) {
     if (timeScale > 0) {
-        return std::make_unique<kamora::ScaledClock>(timeScale);
+        return std::make_unique<ScaledClock>(timeScale);
     }
-    return std::make_unique<kamora::SystemClock>();
+    return std::make_unique<SystemClock>();
+}
+
+// The bot without a window runs as kamora-bot-nox, beside this program, so it
+// does not carry the window's libraries; without it, in this process.
+int RunHeadlessBeside(int argc, char** argv) {
+    char self[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        std::string nox(self, static_cast<size_t>(length));
+        nox = nox.substr(0, nox.rfind('/') + 1) + "kamora-bot-nox";
+        if (::access(nox.c_str(), X_OK) == 0) {
+            ::execv(nox.c_str(), argv);
+        }
+    }
+    return RunHeadless(argc, argv);
+}
+
+// Qt ends the process when its platform cannot open the display named in the
+// environment; while the application object is made, that end is replaced by
+// the one line a user needs.
+QtMessageHandler g_previousHandler = nullptr;
+
+void NoDisplayHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", qPrintable(NoDisplayText()));
+        std::_Exit(kExitUnusable);
+    }
+    if (context.category != nullptr && std::string_view(context.category).starts_with("qt.qpa")) {
+        return;
+    }
+    if (g_previousHandler != nullptr) {
+        g_previousHandler(type, context, text);
+    }
+}
+
+bool TakeFolder(FolderLock& lock) {
+    if (lock.Acquire() != FolderLock::Outcome::HeldByOther) {
+        // A folder that cannot hold the lock file still runs one bot.
+        return true;
+    }
+    const QString text =
+        QStringLiteral(
+            "Бот уже запущен в этой папке (%1, процесс %2). Закройте его или запустите "
+            "бота из другой папки.")
+            .arg(QDir::currentPath())
+            .arg(lock.OtherPid());
+    std::fprintf(stderr, "kamora-bot: %s\n", qPrintable(text));
+    ShowError(nullptr, kTitle, text);
+    return false;
+}
+
+int RunWindow(const QStringList& arguments, const WindowOptions& options) {
+    const ServiceConfig config = ServiceConfig::FromArguments(arguments);
+    FolderLock lock;
+    if (!TakeFolder(lock)) {
+        return kExitFolderTaken;
+    }
+    // Closing the window may end the process from inside a wait, past every
+    // destructor.
+    QObject::connect(&Shutdown::Instance(), &Shutdown::Requested, [&lock] { lock.Release(); });
+    const std::unique_ptr<Clock> clock = MakeClock(options.timeScale);
+    PasswordVault vault(PasswordVault::KeyStore::Automatic);
+    Bot bot(config, *clock, vault);
+    TForm1 form(bot);
+    if (options.minimized) {
+        form.StartInTray();
+    } else {
+        form.show();
+    }
+    if (options.signIn) {
+        QTimer::singleShot(0, &form, [&form] {
+            // An error of this press must not cross Qt's event loop.
+            try {
+                form.sButton20Click();
+            } catch (const std::exception& error) {
+                const QString text = QString::fromUtf8(error.what());
+                std::fprintf(stderr, "kamora-bot: %s\n", qPrintable(text));
+                ShowError(&form, kTitle, QStringLiteral("Ошибка при входе.\n\n") + text);
+            }
+        });
+    }
+    if (!options.screenshotFile.isEmpty()) {
+        ScheduleScreenshot(form, bot, options.screenshotFile, options.screenshotMoment);
+    }
+    QApplication::exec();
+    return kExitOk;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const QStringList arguments = kamora::ArgumentList(argc, argv);
-    if (kamora::WantsHeadless(arguments)) {
-        return RunHeadless(argc, argv);
+    const QStringList arguments = ArgumentList(argc, argv);
+    if (WantsHeadless(arguments)) {
+        return RunHeadlessBeside(argc, argv);
     }
-    const kamora::WindowOptions options = kamora::ParseWindowOptions(arguments);
-    if (options.help) {
-        std::fputs(qPrintable(kamora::UsageText()), stdout);
-        return 0;
+    const WindowOptions options = ParseWindowOptions(arguments);
+    if (options.help || options.version) {
+        std::fputs(
+            qPrintable(options.help ? UsageText()
+                                    : QStringLiteral("kamora-bot %1\n").arg(ProgramVersion())),
+            stdout);
+        return kExitOk;
     }
     if (!options.error.isEmpty()) {
         std::fprintf(stderr, "kamora-bot: %s\n\n%s", qPrintable(options.error),
-                     qPrintable(kamora::UsageText()));
+                     qPrintable(UsageText()));
         return kExitUsage;
     }
+    if (!DisplayLooksAvailable(QProcessEnvironment::systemEnvironment())) {
+        std::fprintf(stderr, "%s\n", qPrintable(NoDisplayText()));
+        return kExitUnusable;
+    }
 
+    g_previousHandler = qInstallMessageHandler(NoDisplayHandler);
     QApplication app(argc, argv);
+    qInstallMessageHandler(g_previousHandler);
     // The window hides to the tray; closing a message box while it is hidden
     // must not end the program. Closing the window ends it explicitly.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    kamora::ServiceConfig config;
+    // Whatever escapes the start (kamora.ini refused, options.ini that cannot
+    // be written, a key store that cannot be opened, anything unforeseen) is
+    // shown with its text, never a std::terminate.
     try {
-        config = kamora::ServiceConfig::FromArguments(arguments);
-    } catch (const kamora::ConfigError& error) {
+        return RunWindow(arguments, options);
+    } catch (const std::exception& error) {
         return Fail(QString::fromUtf8(error.what()));
+    } catch (...) {
+        return Fail(QStringLiteral("Непредвиденная ошибка."));
     }
-    const std::unique_ptr<kamora::Clock> clock = MakeClock(options.timeScale);
-    kamora::PasswordVault vault(kamora::PasswordVault::KeyStore::Automatic);
-    kamora::Bot bot(config, *clock, vault);
-
-    std::unique_ptr<kamora::TForm1> form;
-    try {
-        form = std::make_unique<kamora::TForm1>(bot);
-    } catch (const kamora::SettingsWriteError& error) {
-        return Fail(QString::fromUtf8(error.what()));
-    }
-    if (options.minimized) {
-        form->StartInTray();
-    } else {
-        form->show();
-    }
-    if (options.signIn) {
-        QTimer::singleShot(0, form.get(), [&form] { form->sButton20Click(); });
-    }
-    if (!options.screenshotFile.isEmpty()) {
-        kamora::ScheduleScreenshot(*form, bot, options.screenshotFile, options.screenshotMoment);
-    }
-    QApplication::exec();
-    return 0;
 }

@@ -10,12 +10,22 @@ rm -f kamora-bot_*.deb
 cpack -G DEB >/dev/null
 deb=$(ls kamora-bot_*.deb)
 contents=$(dpkg-deb -c "$deb")
-for path in ./usr/bin/kamora-bot ./usr/bin/kamora-sim ./usr/bin/kamora-bot-launch \
+for path in ./usr/bin/kamora-bot ./usr/bin/kamora-bot-nox ./usr/bin/kamora-bot-launch \
+            ./usr/lib/kamora-bot/kamora-sim \
             ./usr/share/applications/kamora-bot.desktop \
             ./usr/share/icons/hicolor/scalable/apps/kamora-bot.svg \
-            ./usr/share/doc/kamora-bot/kamora-bot.service; do
+            ./usr/lib/systemd/user/kamora-bot.service ./usr/lib/systemd/user/kamora-bot@.service \
+            ./usr/share/doc/kamora-bot/copyright; do
     grep -q " $path\$" <<<"$contents" || { echo "package lacks $path" >&2; exit 1; }
 done
+# The sim is a test and demo tool: not on the user's PATH.
+if grep -q " ./usr/bin/kamora-sim\$" <<<"$contents"; then
+    echo "package puts kamora-sim in /usr/bin" >&2
+    exit 1
+fi
+description=$(dpkg-deb -f "$deb" Description)
+[ "$(wc -l <<<"$description")" -ge 5 ] ||
+    { echo "package description is only: $description" >&2; exit 1; }
 echo "package $deb: contents ok"
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -40,4 +50,26 @@ test -s "$home/window.png" || { echo "the installed program drew no window" >&2;
 test -f "$home/.local/share/kamora-bot/options.ini" ||
     { echo "the installed program did not start in its data folder" >&2; exit 1; }
 rm -rf "$home"
-echo "package $deb: installs, and its desktop entry starts the program"
+# The installed program without a window runs its sim demo: kamora-sim from
+# /usr/lib/kamora-bot, the bot signs in and plays the first cycle.
+demo=$(mktemp -d)
+(
+    cd "$demo"
+    /usr/lib/kamora-bot/kamora-sim --write-ini kamora.ini >/dev/null &
+    sim=$!
+    trap 'kill "$sim" 2>/dev/null || true' EXIT
+    for _ in $(seq 1 100); do [ -s kamora.ini ] && break; sleep 0.1; done
+    printf '[user]\r\nportal=0\r\nlogin=demo@kamora.test\r\n' >options.ini
+    KAMORA_PASSWORD=demo-password HOME="$demo" kamora-bot-nox --config kamora.ini >out.txt 2>&1 &
+    bot=$!
+    trap 'kill "$sim" "$bot" 2>/dev/null || true' EXIT
+    for _ in $(seq 1 120); do
+        grep -q '^Следующий цикл: ' out.txt && exit 0
+        sleep 1
+    done
+    echo "the installed kamora-bot-nox did not play its first cycle:" >&2
+    cat out.txt >&2
+    exit 1
+)
+rm -rf "$demo"
+echo "package $deb: installs, its desktop entry starts the program, the headless demo plays"

@@ -10,6 +10,7 @@ PACKAGES=(
     libcpp-httplib-dev libgtest-dev libbenchmark-dev
     xvfb xauth trayer fonts-wine fonts-dejavu-core
     gnome-keyring dbus dbus-x11 x11-utils imagemagick
+    procps
 )
 
 missing=()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The demo: builds the program, starts kamora-sim (our substitute for the
 # social networks, the game servers and the publisher) on loopback, and opens
-# the window in a working folder of its own, signed in as the demo player at
-# the press of one button. Stopping the program stops the sim.
+# the window in a working folder of its own, signed in as the demo player by
+# itself. Without a display the same bot runs without a window, its log lines
+# on standard output, until Ctrl-C. Stopping the program stops the sim.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,7 +11,7 @@ scripts/install-deps.sh
 
 BUILD=${KAMORA_RUN_BUILD_DIR:-build-release}
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DKAMORA_BUILD_TESTS=OFF -DKAMORA_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$BUILD" -j"$(nproc)" --target kamora-bot kamora-sim
+cmake --build "$BUILD" -j"$(nproc)" --target kamora-bot kamora-bot-nox kamora-sim
 
 DEMO=${KAMORA_DEMO_DIR:-$PWD/demo}
 mkdir -p "$DEMO"
@@ -42,16 +43,13 @@ echo "Demo player of kamora-sim: login $DEMO_LOGIN, password $DEMO_PASSWORD (net
 echo "Working folder: $DEMO (options.ini, log/)"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display here, so the bot runs without a window (kamora-bot --headless);"
+    echo "its log lines follow. Ctrl-C stops it and the sim."
     echo
-    echo "No display here, so the window cannot open. The same bot runs without a window:"
-    echo "    (cd '$DEMO' && '$BOT' --headless --config kamora.ini)"
-    if [ -t 0 ]; then
-        read -r -p "Run it headless now? [y/N] " answer
-        if [ "${answer:-n}" = "y" ] || [ "${answer:-n}" = "Y" ]; then
-            cd "$DEMO" && "$BOT" --headless --config kamora.ini || true
-        fi
-    fi
-    exit 0
+    # The password comes from the environment: a password the window saved in
+    # a desktop keyring cannot be read where there is no desktop session.
+    cd "$DEMO" && KAMORA_PASSWORD="$DEMO_PASSWORD" "$BOT" --headless --config kamora.ini
+    exit
 fi
 
 echo "The window signs in by itself and plays; close it to stop the demo (and the sim)."

@@ -22,14 +22,20 @@ constexpr std::array<std::pair<const char*, FaultKind>, 9> kFaultKinds = {{
     {"RawDeflate", FaultKind::RawDeflate},
 }};
 
+// Built by appending: a literal prepended to a temporary string is where
+// GCC 12 at -O2 sees an overlapping copy that cannot happen (-Wrestrict).
 std::string Quoted(const std::string& text) {
-    return "\"" + JsonEscape(text) + "\"";
+    std::string out = "\"";
+    out += JsonEscape(text);
+    out += '"';
+    return out;
 }
 
 std::string PairsJson(const std::vector<std::pair<std::string, std::string>>& pairs) {
     std::string out = "[";
     for (std::size_t i = 0; i < pairs.size(); ++i) {
-        out += (i == 0 ? "[" : ",[") + Quoted(pairs[i].first) + "," + Quoted(pairs[i].second) + "]";
+        out += i == 0 ? "[" : ",[";
+        out += Quoted(pairs[i].first) + "," + Quoted(pairs[i].second) + "]";
     }
     return out + "]";
 }
@@ -136,12 +142,14 @@ std::string AccountsJson(const std::vector<Account>& accounts) {
         const Account& a = accounts[i];
         std::string friends = "[";
         for (std::size_t f = 0; f < a.friends.size(); ++f) {
-            friends += (f == 0 ? "" : ",") + Quoted(a.friends[f]);
+            friends += f == 0 ? "" : ",";
+            friends += Quoted(a.friends[f]);
         }
-        out += (i == 0 ? "" : ",\n") + std::string("{\"portal\":") + std::to_string(a.portal) +
-               ",\"login\":" + Quoted(a.login) + ",\"password\":" + Quoted(a.password) +
-               ",\"viewerId\":" + Quoted(a.viewerId) + ",\"authKey\":" + Quoted(a.authKey) +
-               ",\"sessionKey\":" + Quoted(a.sessionKey) + ",\"friends\":" + friends + "]}";
+        out += i == 0 ? "" : ",\n";
+        out += "{\"portal\":" + std::to_string(a.portal) + ",\"login\":" + Quoted(a.login) +
+               ",\"password\":" + Quoted(a.password) + ",\"viewerId\":" + Quoted(a.viewerId) +
+               ",\"authKey\":" + Quoted(a.authKey) + ",\"sessionKey\":" + Quoted(a.sessionKey) +
+               ",\"friends\":" + friends + "]}";
     }
     return out + "]\n";
 }

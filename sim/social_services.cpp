@@ -59,8 +59,15 @@ std::string FriendsArray(const std::vector<std::string>& friends, bool numbersBa
     std::string out = "[";
     for (std::size_t i = 0; i < friends.size(); ++i) {
         out += i == 0 ? "" : ",";
-        out +=
-            numbersBare && IsNumber(friends[i]) ? friends[i] : "\"" + JsonEscape(friends[i]) + "\"";
+        // Appended piece by piece: a literal prepended to a temporary string
+        // is where GCC 12 at -O2 sees an overlapping copy that cannot happen.
+        if (numbersBare && IsNumber(friends[i])) {
+            out += friends[i];
+        } else {
+            out += '"';
+            out += JsonEscape(friends[i]);
+            out += '"';
+        }
     }
     return out + "]";
 }

@@ -74,18 +74,22 @@ QByteArray IniText::ToBytes() const {
 }
 
 std::optional<QString> IniText::Value(const QString& section, const QString& key) const {
-    const std::optional<Range> range = FindSection(section);
+    const std::optional<Range> range = FindSection(section.trimmed());
     if (!range) {
         return std::nullopt;
     }
-    const std::optional<size_t> index = FindKey(*range, key);
+    const std::optional<size_t> index = FindKey(*range, key.trimmed());
     if (!index) {
         return std::nullopt;
     }
     return ValueOf(lines_[*index].text);
 }
 
-void IniText::SetValue(const QString& section, const QString& key, const QString& value) {
+void IniText::SetValue(const QString& rawSection, const QString& rawKey, const QString& value) {
+    // Names are compared trimmed, as the profile functions trim what they are
+    // given.
+    const QString section = rawSection.trimmed();
+    const QString key = rawKey.trimmed();
     const QString text = key + u'=' + value;
     const std::optional<Range> range = FindSection(section);
     if (!range) {
@@ -94,10 +98,7 @@ void IniText::SetValue(const QString& section, const QString& key, const QString
         return;
     }
     if (const std::optional<size_t> index = FindKey(*range, key)) {
-        Line& line = lines_[*index];
-        const QByteArray end = line.end;
-        line = MakeLine(text);
-        line.end = end;
+        ReplaceValue(lines_[*index], value);
         return;
     }
     InsertLine(InsertionPoint(*range), text);
@@ -136,6 +137,15 @@ size_t IniText::InsertionPoint(const Range& range) const {
         }
     }
     return after + 1;
+}
+
+void IniText::ReplaceValue(Line& line, const QString& value) const {
+    // The name keeps the file's own spelling: a "Key" the user typed does not
+    // become the caller's "KEY". Blanks around it go, as the profile functions
+    // write a line.
+    const QByteArray name = line.content.left(line.content.indexOf('=')).trimmed();
+    line.content = name + '=' + (utf8_ ? value.toUtf8() : ToCp1251(value));
+    line.text = utf8_ ? QString::fromUtf8(line.content) : FromCp1251(line.content);
 }
 
 IniText::Line IniText::MakeLine(const QString& text) const {

@@ -22,7 +22,8 @@ class IniText {
     // enclosing quotes are dropped. nullopt when there is no such line.
     std::optional<QString> Value(const QString& section, const QString& key) const;
 
-    // Replaces the key's line, or adds it after the section's last key line,
+    // Replaces the value of the key's line (keeping the file's spelling of the
+    // name), or adds it after the section's last key line,
     // or adds the section with the key at the end of the text.
     void SetValue(const QString& section, const QString& key, const QString& value);
 
@@ -41,6 +42,7 @@ class IniText {
     std::optional<size_t> FindKey(const Range& range, const QString& key) const;
     size_t InsertionPoint(const Range& range) const;
     Line MakeLine(const QString& text) const;
+    void ReplaceValue(Line& line, const QString& value) const;
     void InsertLine(size_t at, const QString& text);
 
     bool utf8_ = false;

@@ -83,6 +83,18 @@ bool WriteKeyringKey(const QByteArray& key) {
     return done && done->error() == QKeychain::NoError;
 }
 
+// Without a session bus there is no Secret Service to ask; asking anyway
+// starts a D-Bus connection thread and loads its libraries for nothing (a
+// server running a bot per account pays that in every process). A bus is
+// named in the environment or sits at its systemd default socket.
+bool SessionBusLikely() {
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        return true;
+    }
+    const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtimeDir.isEmpty() && QFileInfo::exists(runtimeDir + QStringLiteral("/bus"));
+}
+
 QByteArray NewKey() {
     QByteArray key(kKeyBytes, '\0');
     randombytes_buf(key.data(), static_cast<size_t>(key.size()));
@@ -221,6 +233,7 @@ PasswordVault::PasswordVault(KeyStore store, QString keyFileFolder) : impl_(new 
         keyFileFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     }
     impl_->store = store;
+    impl_->keyringFailed = store == KeyStore::Automatic && !SessionBusLikely();
     impl_->keyFilePath = QDir(keyFileFolder).filePath(kKeyFileName);
 }
 

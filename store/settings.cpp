@@ -58,9 +58,12 @@ IniText LoadForWriting(const QString& path) {
 }
 
 // A temporary file beside the target, flushed and renamed over it, so the old
-// file stays whole whatever happens before the rename.
+// file stays whole whatever happens before the rename. In a folder where no
+// new file can be made but the file itself is writable (a shared or
+// administered folder), the file is written in place instead.
 void ReplaceFile(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         FailWrite(path);
     }

@@ -3,14 +3,18 @@
 // process at once with exit code 0.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <cstdio>
 
 #include "child_process.h"
 #include "common/shutdown.h"
+#include "store/folder_lock.h"
 #include "window_fixture.h"
 
 namespace kamora::test {
@@ -104,6 +108,34 @@ TEST(WindowLifecycleChild, CloseIdle) {
     Say("message loop ended");
     EXPECT_TRUE(Shutdown::Instance().IsRequested());
     EXPECT_FALSE(form.isVisible());
+}
+
+// A second window program started in a folder where a bot runs says so and
+// never builds its window (which would write options.ini at once).
+TEST(WindowLifecycle, ASecondStartInTheSameFolderIsRefused) {
+    QTemporaryDir dir;
+    FolderLock running(dir.path());
+    ASSERT_EQ(running.Acquire(), FolderLock::Outcome::Held);
+
+    QProcess second;
+    second.setProcessEnvironment(Offscreen());
+    second.setWorkingDirectory(dir.path());
+    second.start(qEnvironmentVariable("KAMORA_BUILD_DIR") + QStringLiteral("/app/kamora-bot"));
+    QString err;
+    const bool told = QTest::qWaitFor(
+        [&] {
+            err += QString::fromLocal8Bit(second.readAllStandardError());
+            return err.contains(QStringLiteral("Бот уже запущен в этой папке")) ||
+                   second.state() == QProcess::NotRunning;
+        },
+        30000);
+    const bool waitsAtTheMessage = second.state() == QProcess::Running;
+    second.kill();
+    second.waitForFinished();
+    EXPECT_TRUE(told && waitsAtTheMessage) << err.toStdString();
+    EXPECT_TRUE(err.contains(QString::number(QCoreApplication::applicationPid())))
+        << err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("options.ini"))));
 }
 
 }  // namespace

@@ -64,5 +64,49 @@ TEST_F(Demo, TheWindowSignsInByItselfAndPlaysTheFirstCycle) {
     EXPECT_GT(TheWorld().MissionSteps(account.viewerId), 0);
 }
 
+// The saved password cannot be protected (no Secret Service, and the key
+// file's folder cannot be made): the error of the automatic sign-in is shown
+// with its text and the window goes on; nothing ends in std::terminate.
+TEST_F(Demo, AKeyStoreThatCannotBeOpenedIsShownNotAnAbort) {
+    const QString program =
+        qEnvironmentVariable("KAMORA_BUILD_DIR") + QStringLiteral("/app/kamora-bot");
+    const QString ini = testing::WriteSimIni(Sim(), dir_.Path());
+    const sim::Account& account = VkAccount();
+    {
+        QFile options(dir_.FilePath(QStringLiteral("options.ini")));
+        ASSERT_TRUE(options.open(QIODevice::WriteOnly));
+        options.write(ToCp1251(
+            QStringLiteral(
+                "[user]\r\nportal=0\r\nlogin=%1\r\npass=%2\r\n[Options]\r\nsCheckBox28=1\r\n")
+                .arg(QString::fromStdString(account.login),
+                     QString::fromStdString(account.password))));
+        QFile notAFolder(dir_.FilePath(QStringLiteral("data")));
+        ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
+    }
+    QProcess bot;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.FilePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.Path());
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    bot.setProcessEnvironment(env);
+    bot.setWorkingDirectory(dir_.Path());
+    bot.start(program, {QStringLiteral("--config"), ini, QStringLiteral("--sign-in"),
+                        QStringLiteral("--time-scale"), QStringLiteral("20")});
+    ASSERT_TRUE(bot.waitForStarted());
+    QString err;
+    const bool told = QTest::qWaitFor(
+        [&] {
+            err += QString::fromLocal8Bit(bot.readAllStandardError());
+            return err.contains(QStringLiteral("key store")) || bot.state() == QProcess::NotRunning;
+        },
+        60000);
+    const bool stillRunning = bot.state() == QProcess::Running;
+    bot.kill();
+    bot.waitForFinished();
+    EXPECT_TRUE(told) << err.toStdString();
+    EXPECT_TRUE(stillRunning) << err.toStdString();
+}
+
 }  // namespace
 }  // namespace kamora

@@ -1,14 +1,18 @@
 // `kamora-bot --headless` as a server runs it: a child process in a folder
 // with a kamora.ini and an options.ini, playing against kamora-sim.
 
+#include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTest>
 #include <string>
 
 #include "common/cp1251.h"
 #include "store/password_vault.h"
+#include "store/settings.h"
 #include "support/scoped_current_dir.h"
 #include "support/sim_fixture.h"
 
@@ -37,22 +41,34 @@ class Headless : public testing::SimTest {
         SimTest::TearDown();
     }
 
-    void WriteOptions(const QString& login, const QString& password) {
+    void WriteOptions(const QString& login, const QString& password, int portal = 0) {
         QFile file(dir_.FilePath(QStringLiteral("options.ini")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         // A clear password, as older settings files hold it.
-        file.write(ToCp1251(
-            QStringLiteral("[user]\r\nportal=0\r\nlogin=%1\r\npass=%2\r\n").arg(login, password)));
+        file.write(ToCp1251(QStringLiteral("[user]\r\nportal=%3\r\nlogin=%1\r\npass=%2\r\n")
+                                .arg(login, password)
+                                .arg(portal)));
     }
 
-    void Start(const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+    void StartIn(QProcess& bot,
+                 const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
         QProcessEnvironment environment = env;
         environment.insert(QStringLiteral("XDG_DATA_HOME"), dir_.FilePath(QStringLiteral("data")));
-        bot_.setProcessEnvironment(environment);
-        bot_.setWorkingDirectory(dir_.Path());
-        bot_.start(BotProgram(), {QStringLiteral("--headless"), QStringLiteral("--config"), ini_,
-                                  QStringLiteral("--time-scale"), QStringLiteral("20")});
-        ASSERT_TRUE(bot_.waitForStarted());
+        bot.setProcessEnvironment(environment);
+        bot.setWorkingDirectory(dir_.Path());
+        bot.start(BotProgram(), {QStringLiteral("--headless"), QStringLiteral("--config"), ini_,
+                                 QStringLiteral("--time-scale"), QStringLiteral("20")});
+        ASSERT_TRUE(bot.waitForStarted());
+    }
+    void Start(const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+        StartIn(bot_, env);
+    }
+
+    QByteArray LogFile() const {
+        QFile log(
+            dir_.FilePath(QStringLiteral("log/log%1.txt")
+                              .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))));
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
     }
 
     // Waits until standard output holds `text`; returns what it holds.
@@ -83,10 +99,25 @@ TEST_F(Headless, PlaysTheFirstCycleAndStopsAtOnceOnSigterm) {
     WriteOptions(QString::fromStdString(account.login), QString::fromStdString(account.password));
     Start();
 
-    ASSERT_TRUE(WaitForOutput(QStringLiteral("Кинули подогревы друзьям.")))
-        << output_.toStdString();
+    ASSERT_TRUE(WaitForOutput(QStringLiteral("Следующий цикл: "))) << output_.toStdString();
     EXPECT_GT(TheWorld().CallCount(account.viewerId, "useAllPresents"), 0);
     EXPECT_GT(TheWorld().MissionSteps(account.viewerId), 0);
+
+    // For whoever watches the output: the sign-in, and when the next cycle
+    // comes, after the cycle's own lines. The log file keeps its own lines only.
+    const qsizetype signedIn = output_.indexOf(
+        QStringLiteral("Вход выполнен (%1)").arg(QString::fromStdString(account.login)));
+    const qsizetype lastStep = output_.indexOf(QStringLiteral("Кинули подогревы друзьям."));
+    const QRegularExpression next(QStringLiteral("\\nСледующий цикл: \\d\\d:\\d\\d:\\d\\d\\n"));
+    const QRegularExpressionMatch nextLine = next.match(output_);
+    EXPECT_GE(signedIn, 0) << output_.toStdString();
+    EXPECT_TRUE(nextLine.hasMatch()) << output_.toStdString();
+    EXPECT_LT(signedIn, lastStep);
+    EXPECT_LT(lastStep, nextLine.capturedStart());
+    const QByteArray log = LogFile();
+    EXPECT_TRUE(log.contains(ToCp1251(QStringLiteral("Кинули подогревы друзьям."))));
+    EXPECT_FALSE(log.contains(ToCp1251(QStringLiteral("Следующий цикл"))));
+    EXPECT_FALSE(log.contains(ToCp1251(QStringLiteral("Вход выполнен"))));
 
     bot_.terminate();
     EXPECT_EQ(WaitForExit(), 0);
@@ -101,6 +132,35 @@ TEST_F(Headless, PasswordFromTheEnvironment) {
     ASSERT_TRUE(WaitForOutput(QStringLiteral("Собрали подогревы."))) << output_.toStdString();
     bot_.terminate();
     EXPECT_EQ(WaitForExit(), 0);
+}
+
+// Without a session bus the saved password is protected with the key file of
+// the window's data folder, so that either program opens what the other saved.
+TEST_F(Headless, SavesThePasswordUnderTheWindowsKeyFile) {
+    const sim::Account& account = VkAccount();
+    {
+        QFile file(dir_.FilePath(QStringLiteral("options.ini")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(ToCp1251(QStringLiteral("[user]\r\nportal=0\r\nlogin=%1\r\npass=%2\r\n"
+                                           "[Options]\r\nsCheckBox28=1\r\n")
+                                .arg(QString::fromStdString(account.login),
+                                     QString::fromStdString(account.password))));
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.Path());
+    Start(env);
+    ASSERT_TRUE(WaitForOutput(QStringLiteral("Следующий цикл: "))) << output_.toStdString();
+    Settings settings(dir_.FilePath(QStringLiteral("options.ini")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return settings.ReadString(QStringLiteral("user"), QStringLiteral("pass"), {})
+                .startsWith(QStringLiteral("enc1f:"));
+        },
+        30000));
+    bot_.terminate();
+    EXPECT_EQ(WaitForExit(), 0);
+    EXPECT_TRUE(QFile::exists(dir_.FilePath(QStringLiteral("data/kamora-bot/options.key"))));
 }
 
 TEST_F(Headless, SigtermInTheMiddleOfARequestEndsAtOnce) {
@@ -119,6 +179,70 @@ TEST_F(Headless, SigtermInTheMiddleOfARequestEndsAtOnce) {
     EXPECT_EQ(WaitForExit(), 0);
 }
 
+// `kamora-bot --headless` hands over to kamora-bot-nox: the running bot has
+// none of the window's libraries in memory.
+TEST_F(Headless, RunsWithoutTheWindowsLibraries) {
+    const sim::Account& account = VkAccount();
+    WriteOptions(QString::fromStdString(account.login), QString::fromStdString(account.password));
+    Start();
+    ASSERT_TRUE(WaitForOutput(QStringLiteral("Вход выполнен"))) << output_.toStdString();
+    const QString proc = QStringLiteral("/proc/%1/").arg(bot_.processId());
+    EXPECT_TRUE(
+        QFileInfo(proc + QStringLiteral("exe")).symLinkTarget().endsWith("/kamora-bot-nox"));
+    QFile maps(proc + QStringLiteral("maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    for (const char* library : {"libQt6Widgets", "libQt6Gui", "libGL", "libEGL", "libX11", "libxcb",
+                                "libfontconfig", "libfreetype"}) {
+        EXPECT_FALSE(mapped.contains(library)) << library;
+    }
+    bot_.terminate();
+    EXPECT_EQ(WaitForExit(), 0);
+}
+
+// One bot per folder: a second start there ends with its own exit code and
+// says who runs; a bot killed outright does not block the next start.
+TEST_F(Headless, ASecondBotInTheFolderIsRefusedAndAKilledOneDoesNotBlock) {
+    const sim::Account& account = VkAccount();
+    WriteOptions(QString::fromStdString(account.login), QString::fromStdString(account.password));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KAMORA_PASSWORD"), QString::fromStdString(account.password));
+    Start(env);
+    ASSERT_TRUE(WaitForOutput(QStringLiteral("Вход выполнен"))) << output_.toStdString();
+
+    QProcess second;
+    StartIn(second, env);
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitCode(), 6);
+    const QString err = QString::fromUtf8(second.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("already runs in this folder"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QString::number(bot_.processId()))) << err.toStdString();
+
+    bot_.kill();
+    bot_.waitForFinished();
+    ASSERT_TRUE(QFile::exists(dir_.FilePath(QStringLiteral("kamora-bot.lock"))));
+    output_.clear();
+    Start(env);
+    EXPECT_TRUE(WaitForOutput(QStringLiteral("Вход выполнен"))) << output_.toStdString();
+    bot_.terminate();
+    EXPECT_EQ(WaitForExit(), 0);
+    EXPECT_FALSE(QFile::exists(dir_.FilePath(QStringLiteral("kamora-bot.lock"))));
+}
+
+// A saved network other than 0 or 1 has no address to sign in at: refused at
+// start like a bad --portal, before any request.
+TEST_F(Headless, ASavedPortalOtherThanZeroOrOneIsRefused) {
+    const sim::Account& account = VkAccount();
+    WriteOptions(QString::fromStdString(account.login), QString::fromStdString(account.password),
+                 5);
+    Start();
+    EXPECT_EQ(WaitForExit(), 3);
+    EXPECT_TRUE(
+        QString::fromUtf8(bot_.readAllStandardError()).contains(QStringLiteral("portal=5")));
+    EXPECT_TRUE(Sim().Requests(Service::VkLogin).empty());
+    EXPECT_TRUE(Sim().Requests(Service::VkSite).empty());
+}
+
 struct RefusalCase {
     const char* name;
     bool withLogin;
@@ -135,8 +259,11 @@ TEST_P(HeadlessRefusal, EndsWithItsExitCode) {
                                                    : QString::fromStdString(account.password);
     WriteOptions(c.withLogin ? QString::fromStdString(account.login) : QString(), password);
     Start();
-    EXPECT_EQ(WaitForExit(), c.exitCode)
-        << QString::fromUtf8(bot_.readAllStandardError()).toStdString();
+    EXPECT_EQ(WaitForExit(), c.exitCode);
+    const QString err = QString::fromUtf8(bot_.readAllStandardError());
+    // Where the credentials come from, when they are missing.
+    EXPECT_EQ(err.contains(QStringLiteral("KAMORA_PASSWORD")), c.exitCode == 3)
+        << err.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HeadlessRefusal,

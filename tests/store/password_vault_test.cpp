@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -182,6 +183,42 @@ TEST(PasswordVaultKeyringInChild, FallsBackToTheKeyFile) {
     PasswordVault keyringOnly(PasswordVault::KeyStore::Keyring, keys.path());
     EXPECT_THROW(keyringOnly.Protect(kPassword), VaultError);
     EXPECT_EQ(keyringOnly.Unprotect("enc1k:AAAA"), "");
+}
+
+// A server without a session bus: the automatic choice goes straight to the
+// key file, with no D-Bus connection thread started for a Secret Service
+// that cannot be there.
+TEST(PasswordVaultKeyring, WithoutASessionBusTheKeyringIsNotAsked) {
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_RUNTIME_DIR", home.path());  // no "bus" socket in it
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    env.remove("DISPLAY");
+    const ChildRun run =
+        RunChild("no-bus", "PasswordVaultKeyringInChild.NoSessionBus", "env", {}, env);
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output.toStdString();
+}
+
+int ThreadCount() {
+    return static_cast<int>(QDir(QStringLiteral("/proc/self/task"))
+                                .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                                .size());
+}
+
+TEST(PasswordVaultKeyringInChild, NoSessionBus) {
+    if (!InChild("no-bus")) {
+        GTEST_SKIP() << "runs only inside a process without a session bus";
+    }
+    QTemporaryDir keys;
+    const int threadsBefore = ThreadCount();
+    PasswordVault vault(PasswordVault::KeyStore::Automatic, keys.path());
+    const QString stored = vault.Protect(kPassword);
+    EXPECT_TRUE(stored.startsWith("enc1f:"));
+    EXPECT_EQ(vault.Unprotect(stored), kPassword);
+    EXPECT_EQ(vault.Unprotect("enc1k:AAAA"), "");
+    EXPECT_EQ(ThreadCount(), threadsBefore);
 }
 
 }  // namespace

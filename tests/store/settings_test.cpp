@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QDir>
 #include <QFile>
+#include <functional>
 
 #include "support/file_bytes.h"
 #include "support/scoped_current_dir.h"
@@ -63,7 +65,7 @@ TEST_F(SettingsTest, WritesKeepEveryOtherByteOfTheFile) {
 
     EXPECT_EQ(ReadBytes(kPath), QByteArray("; \xEC\xEE\xE8 \xED\xE0\xF1\xF2\xF0\xEE\xE9\xEA\xE8\n"
                                            "[User]\n"
-                                           "portal=1\n"
+                                           "Portal=1\n"
                                            "login=old\n"
                                            "pass=\r\n"
                                            "; note\n"
@@ -77,6 +79,48 @@ TEST_F(SettingsTest, WritesKeepEveryOtherByteOfTheFile) {
                                            "Duel=05.01.2011\r\n"));
     EXPECT_EQ(settings_.ReadString("other", "X", ""), "Слово");
 }
+
+// A name the user typed keeps its spelling when the program writes its key,
+// and names with blanks around them, in the file or from the caller, are the
+// trimmed names.
+struct SpellingCase {
+    const char* name;
+    QByteArray before;
+    const char* section;
+    const char* key;
+    QByteArray after;  // after writing "7"
+};
+
+class SettingsSpelling : public ::testing::TestWithParam<SpellingCase> {
+  protected:
+    test::ScopedCurrentDir dir_;
+    Settings settings_{kPath};
+};
+
+TEST_P(SettingsSpelling, FindsTheKeyAndKeepsTheFilesSpelling) {
+    const SpellingCase& c = GetParam();
+    WriteBytes(kPath, c.before);
+    EXPECT_EQ(settings_.ReadInteger(c.section, c.key, -1), 3);
+    settings_.WriteInteger(c.section, c.key, 7);
+    EXPECT_EQ(ReadBytes(kPath), c.after);
+    EXPECT_EQ(settings_.ReadInteger(c.section, c.key, -1), 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsSpelling,
+    ::testing::Values(SpellingCase{"HandTypedKey", "[user]\r\nPortal=3\r\n", "user", "PORTAL",
+                                   "[user]\r\nPortal=7\r\n"},
+                      SpellingCase{"MixedCaseKeyInOtherSection",
+                                   "[Options]\r\nScheckbox1=3\r\nx=1\r\n", "options", "sCheckBox1",
+                                   "[Options]\r\nScheckbox1=7\r\nx=1\r\n"},
+                      SpellingCase{"BlanksInTheFile", "[ user ]\r\n\t Portal \t= 3\r\n", "user",
+                                   "portal", "[ user ]\r\nPortal=7\r\n"},
+                      SpellingCase{"BlanksFromTheCaller", "[user]\r\nportal=3\r\n", " user ",
+                                   " portal ", "[user]\r\nportal=7\r\n"},
+                      SpellingCase{"CyrillicKey", "[user]\r\n\xCA\xEB\xFE\xF7=3\r\n", "USER",
+                                   "\xD0\x9A\xD0\xBB\xD1\x8E\xD1\x87",
+                                   "[user]\r\n\xCA\xEB\xFE\xF7=7\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsTest, TypedReads) {
     WriteBytes(kPath,
@@ -177,6 +221,38 @@ TEST_F(SettingsTest, RefusedWriteReportsThePathAndKeepsTheOldFile) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not refused, 2: wrong message, 3: cannot drop root";
     EXPECT_EQ(ReadBytes(kPath), before);
+}
+
+// Runs `write` in a child that is an unprivileged user (root ignores file
+// modes); the child's exit code: 0 written, 1 refused, 3 cannot drop root.
+int WriteAsUnprivileged(const std::function<void()>& write) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(3);
+        }
+        try {
+            write();
+            _exit(0);
+        } catch (const SettingsWriteError&) {
+            _exit(1);
+        }
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(SettingsTest, WritableFileInAFolderWhereNoFileCanBeMadeIsWrittenInPlace) {
+    WriteBytes(kPath, "[user]\r\nportal=1\r\n");
+    const QByteArray folder = QFile::encodeName(dir_.Path());
+    ASSERT_EQ(chmod(QFile::encodeName(dir_.FilePath("options.ini")).constData(), 0666), 0);
+    ASSERT_EQ(chmod(folder.constData(), 0555), 0);
+    const int result = WriteAsUnprivileged([this] { settings_.WriteInteger("user", "portal", 0); });
+    chmod(folder.constData(), 0700);
+    EXPECT_EQ(result, 0) << "1: refused, 3: cannot drop root";
+    EXPECT_EQ(ReadBytes(kPath), QByteArray("[user]\r\nportal=0\r\n"));
+    EXPECT_EQ(QDir(dir_.Path()).entryList(QDir::Files), QStringList{"options.ini"});
 }
 
 TEST_F(SettingsTest, RefusedWriteWhenTheFolderIsMissing) {

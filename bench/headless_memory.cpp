@@ -1,0 +1,184 @@
+// What a bot per account costs: kamora-bot-nox processes, each in a folder of
+// its own, sign in to kamora-sim (in this process) and play their first
+// cycle; then their memory is read from /proc. A server has no session bus,
+// so none is given. Figures: for one bot its resident set (VmRSS; goal: at
+// most 20 MB), its peak (VmHWM) and its proportional set (Pss, shared pages
+// split among their users); for N bots (20 unless given) the summed Pss, the
+// memory the machine really spends on them.
+//
+//   build/bench/bench_headless_memory [N] [path/to/kamora-bot-nox]
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "common/cp1251.h"
+#include "sim/sim_server.h"
+#include "sim/world.h"
+
+namespace {
+
+constexpr int kReadyTimeoutMs = 120000;
+
+struct Memory {
+    qint64 rssKb = 0;
+    qint64 hwmKb = 0;
+    qint64 pssKb = 0;
+};
+
+// The value in kB of the line "`name`:   1234 kB" of a /proc file.
+qint64 ProcField(const QString& path, const QByteArray& name) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(name + ':')) {
+            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return -1;
+}
+
+Memory MemoryOf(qint64 pid) {
+    const QString proc = QStringLiteral("/proc/%1/").arg(pid);
+    return {ProcField(proc + QStringLiteral("status"), "VmRSS"),
+            ProcField(proc + QStringLiteral("status"), "VmHWM"),
+            ProcField(proc + QStringLiteral("smaps_rollup"), "Pss")};
+}
+
+class BotProcess {
+  public:
+    BotProcess(const QString& program, const kamora::sim::SimServer& sim) {
+        const kamora::sim::Account& account = sim.DemoAccount(0);
+        QFile ini(dir_.filePath(QStringLiteral("kamora.ini")));
+        ini.open(QIODevice::WriteOnly);
+        ini.write(QByteArray::fromStdString(sim.KamoraIni()));
+        QFile options(dir_.filePath(QStringLiteral("options.ini")));
+        options.open(QIODevice::WriteOnly);
+        options.write(kamora::ToCp1251(QStringLiteral("[user]\r\nportal=0\r\nlogin=%1\r\n")
+                                           .arg(QString::fromStdString(account.login))));
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("KAMORA_PASSWORD"), QString::fromStdString(account.password));
+        process_.setProcessEnvironment(env);
+        process_.setWorkingDirectory(dir_.path());
+        process_.setStandardOutputFile(dir_.filePath(QStringLiteral("out.txt")));
+        process_.setStandardErrorFile(dir_.filePath(QStringLiteral("err.txt")));
+        process_.start(program, {QStringLiteral("--config"), ini.fileName()});
+        process_.waitForStarted();
+    }
+    ~BotProcess() {
+        process_.terminate();
+        if (!process_.waitForFinished(10000)) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+    BotProcess(const BotProcess&) = delete;
+    BotProcess& operator=(const BotProcess&) = delete;
+
+    bool PlayedFirstCycle() const {
+        QFile out(dir_.filePath(QStringLiteral("out.txt")));
+        return out.open(QIODevice::ReadOnly) &&
+               out.readAll().contains(QStringLiteral("Следующий цикл: ").toUtf8());
+    }
+    bool Running() const { return process_.state() == QProcess::Running; }
+    qint64 Pid() const { return process_.processId(); }
+    QString Errors() const {
+        QFile err(dir_.filePath(QStringLiteral("err.txt")));
+        return err.open(QIODevice::ReadOnly) ? QString::fromUtf8(err.readAll()) : QString();
+    }
+
+  private:
+    QTemporaryDir dir_;
+    QProcess process_;
+};
+
+// Starts `count` bots and waits until each has played its first cycle.
+bool StartBots(int count, const QString& program, const kamora::sim::SimServer& sim,
+               std::vector<std::unique_ptr<BotProcess>>& bots) {
+    for (int i = 0; i < count; ++i) {
+        bots.push_back(std::make_unique<BotProcess>(program, sim));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    for (const auto& bot : bots) {
+        while (!bot->PlayedFirstCycle()) {
+            if (!bot->Running() || timer.elapsed() > kReadyTimeoutMs) {
+                std::fprintf(stderr, "a bot did not play its first cycle: %s\n",
+                             qPrintable(bot->Errors()));
+                return false;
+            }
+            QThread::msleep(100);
+            QCoreApplication::processEvents();  // QProcess learns of an exit here
+        }
+    }
+    // The cycle's last answers are being freed; let the process settle.
+    QThread::msleep(1000);
+    return true;
+}
+
+double Mb(qint64 kb) {
+    return static_cast<double>(kb) / 1024.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20;
+    // Absolute: each bot starts in a folder of its own.
+    const QString program = QFileInfo(argc > 2 ? QString::fromLocal8Bit(argv[2])
+                                               : QCoreApplication::applicationDirPath() +
+                                                     QStringLiteral("/../app/kamora-bot-nox"))
+                                .absoluteFilePath();
+    if (!QFile::exists(program) || count < 1) {
+        std::fprintf(stderr, "usage: %s [N] [path/to/kamora-bot-nox]\n", argv[0]);
+        return 2;
+    }
+    kamora::sim::SimServer sim;
+    sim.Start();
+
+    std::vector<std::unique_ptr<BotProcess>> one;
+    if (!StartBots(1, program, sim, one)) {
+        return 1;
+    }
+    const Memory single = MemoryOf(one.front()->Pid());
+    one.clear();
+    std::printf(
+        "one bot after its first cycle: VmRSS %.1f MB (goal <= 20 MB: %s), VmHWM %.1f MB, "
+        "Pss %.1f MB\n",
+        Mb(single.rssKb), single.rssKb <= 20 * 1024 ? "met" : "NOT MET", Mb(single.hwmKb),
+        Mb(single.pssKb));
+
+    std::vector<std::unique_ptr<BotProcess>> many;
+    if (!StartBots(count, program, sim, many)) {
+        return 1;
+    }
+    Memory sum;
+    for (const auto& bot : many) {
+        const Memory memory = MemoryOf(bot->Pid());
+        sum.rssKb += memory.rssKb;
+        sum.pssKb += memory.pssKb;
+    }
+    std::printf(
+        "%d bots after their first cycle: summed Pss %.1f MB (%.1f MB a bot), "
+        "summed VmRSS %.1f MB\n",
+        count, Mb(sum.pssKb), Mb(sum.pssKb) / count, Mb(sum.rssKb));
+    many.clear();
+    sim.Stop();
+    return single.rssKb <= 20 * 1024 ? 0 : 1;
+}

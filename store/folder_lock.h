@@ -1,0 +1,37 @@
+#pragma once
+// One bot per working folder: two would drive the same account and write the
+// same options.ini. The lock is a file in the folder holding the owner's pid;
+// a lock left by a process that no longer runs (killed, crashed, the machine
+// switched off) does not block the next start.
+
+#include <QLockFile>
+#include <QString>
+
+namespace kamora {
+
+class FolderLock {
+  public:
+    enum class Outcome {
+        Held,         // this process owns the folder until it ends
+        HeldByOther,  // another running bot owns it
+        Unavailable,  // no file can be made there: the folder is not locked
+    };
+
+    // `folder` relative to the current directory, like options.ini.
+    explicit FolderLock(const QString& folder = QStringLiteral("."));
+
+    Outcome Acquire();
+    // Before an exit that skips destructors (std::exit from inside a wait).
+    void Release() { lock_.unlock(); }
+    // The owner's pid after HeldByOther (0 when the lock file does not say).
+    qint64 OtherPid() const;
+    QString FilePath() const { return path_; }
+
+    static QString FileName() { return QStringLiteral("kamora-bot.lock"); }
+
+  private:
+    QString path_;
+    QLockFile lock_;
+};
+
+}  // namespace kamora
