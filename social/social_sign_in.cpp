@@ -92,7 +92,11 @@ void SocialSignIn::LoadFriends() {
     const QString answer =
         network_.HttpPost(IsVk(portal) ? config_.VkApiUrl : config_.MoiMirApiUrl, body);
     QString error;
-    std::optional<QStringList> ids = ParseFriendsAnswer(answer, &error);
+    QStringList skipped;
+    std::optional<QStringList> ids = ParseFriendsAnswer(answer, &error, &skipped);
+    for (const QString& id : skipped) {
+        network_.Log().WriteLogIgnoringFailure(SkippedFriendIdLine(id));
+    }
     if (ids) {
         state_.FriendIds = std::move(*ids);
         return;
