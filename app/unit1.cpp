@@ -531,6 +531,10 @@ QString TForm1::CurrentCityText() const {
     return sComboBox4->currentText();
 }
 
+int TForm1::CurrentCityIndex() const {
+    return sComboBox4->currentIndex();
+}
+
 void TForm1::ShowMessage(const QString& text) {
     ShowInformation(this, windowTitle().trimmed(), text);
 }
