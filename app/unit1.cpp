@@ -394,7 +394,7 @@ void TForm1::sComboBox1Change(QComboBox* sender) {
 }
 
 void TForm1::sComboBox4Change() {
-    bot_.sComboBox4Change(sComboBox4->currentIndex());
+    bot_.sComboBox4Change();
 }
 
 void TForm1::sCheckBox4Click() {
