@@ -33,6 +33,7 @@ class HeadlessFrontEnd final : public FrontEnd {
     void SetCityNames(const QStringList& names) override;
     void SelectCity(int index) override;
     QString CurrentCityText() const override;
+    int CurrentCityIndex() const override { return cityIndex_; }
 
     void ShowMessage(const QString& text) override;
     void EnterRunningState() override {}

@@ -513,7 +513,7 @@ void TForm1::sComboBox1Change(QComboBox* sender) {
 }
 
 void TForm1::sComboBox4Change() {
-    bot_.sComboBox4Change(sComboBox4->currentIndex());
+    bot_.sComboBox4Change();
 }
 
 void TForm1::sCheckBox4Click() {
@@ -682,6 +682,10 @@ void TForm1::SelectCity(int index) {
 
 QString TForm1::CurrentCityText() const {
     return sComboBox4->currentText();
+}
+
+int TForm1::CurrentCityIndex() const {
+    return sComboBox4->currentIndex();
 }
 
 void TForm1::ShowMessage(const QString& text) {

@@ -54,6 +54,7 @@ class TForm1 : public QWidget, public FrontEnd {
     void SetCityNames(const QStringList& names) override;
     void SelectCity(int index) override;
     QString CurrentCityText() const override;
+    int CurrentCityIndex() const override;
     void ShowMessage(const QString& text) override;
     void EnterRunningState() override;
     void SetTitleButtonVisible(bool visible) override;

@@ -205,7 +205,7 @@ void BM_TenThousandNestedMissionSteps(benchmark::State& state) {
         return;
     }
     ui.SelectCity(0);
-    bot.sComboBox4Change(0);
+    bot.sComboBox4Change();
     ui.lowest = UINTPTR_MAX;
     ui.highest = 0;
 

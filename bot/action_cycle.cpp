@@ -17,6 +17,18 @@ constexpr qint64 kMinCycleMs = 60000;
 constexpr qint64 kMaxCycleMs = 3600000;
 constexpr int kCycleMarginMs = 1000;
 
+// Every attempt of a game call failed: CallGame has already logged why.
+bool Failed(const QString& answer) {
+    return answer == QStringLiteral("-1");
+}
+
+// A step whose request failed must not claim the action as done: it says so,
+// leaves its gate open and the next cycle tries again.
+QString RetryLine(const QString& action) {
+    return QStringLiteral("Не удалось ") + action +
+           QStringLiteral(", попробуем в следующем цикле.");
+}
+
 // Each step of the cycle stands alone: whatever goes wrong inside one (a
 // settings write refused, a log file locked) ends that step where it happened
 // and the cycle goes on with the next.
@@ -106,7 +118,10 @@ void Bot::StepDailyTasks(const CycleStamp& stamp) {
     if (!GateOpen(kUsersTasksGate, stamp)) {
         return;
     }
-    game_->CallGame(QStringLiteral("method=getUsersTasks"));
+    if (Failed(game_->CallGame(QStringLiteral("method=getUsersTasks")))) {
+        WriteStepLog(RetryLine(QStringLiteral("получить ежедневные задания")));
+        return;
+    }
     CloseGate(kUsersTasksGate, stamp);
 }
 
@@ -114,16 +129,25 @@ void Bot::StepDuels(const CycleStamp& stamp) {
     if (!Checked(Ui(), "sCheckBox7") || !GateOpen(kDuelGate, stamp)) {
         return;
     }
+    // The day's two duels count as done only when both went out; after a
+    // failed one the next cycle fights both again.
+    bool bothSent = true;
     if (!state_.FriendIds.isEmpty()) {
         for (int duel = 0; duel < 2; ++duel) {
             const auto count = state_.FriendIds.size();
             std::uniform_int_distribution<qsizetype> pick(0, count - 1);
             const QString enemy = state_.FriendIds.at(pick(random_));
-            game_->CallGame(QStringLiteral("method=challengeToDuel&enemy=") + enemy);
-            WriteStepLog(QStringLiteral("Наехали на случайного друга."));
+            if (Failed(game_->CallGame(QStringLiteral("method=challengeToDuel&enemy=") + enemy))) {
+                bothSent = false;
+                WriteStepLog(RetryLine(QStringLiteral("наехать на случайного друга")));
+            } else {
+                WriteStepLog(QStringLiteral("Наехали на случайного друга."));
+            }
         }
     }
-    CloseGate(kDuelGate, stamp);
+    if (bothSent) {
+        CloseGate(kDuelGate, stamp);
+    }
 }
 
 void Bot::StepCigarettes() {
@@ -137,7 +161,11 @@ void Bot::StepCigarettes() {
         return;
     }
     const QString count = QString::number(ideas);
-    game_->CallGame(QStringLiteral("getidea=") + count + QStringLiteral("&method=office"));
+    if (Failed(game_->CallGame(QStringLiteral("getidea=") + count +
+                               QStringLiteral("&method=office")))) {
+        WriteStepLog(RetryLine(QStringLiteral("собрать папиросы")));
+        return;
+    }
     WriteStepLog(QStringLiteral("Собрали папиросы(") + count + QStringLiteral(")."));
 }
 
@@ -145,7 +173,12 @@ void Bot::StepBuildingRewards() {
     if (!Checked(Ui(), "sCheckBox2") || state_.NextProfitTime > ToDayTime(clock_.Now())) {
         return;
     }
-    game_->CallGame(QStringLiteral("method=getAllBuildingsRewards"));
+    // Nothing collected: NextProfitTime stays due, so the next cycle tries
+    // again, and the info request is not worth sending.
+    if (Failed(game_->CallGame(QStringLiteral("method=getAllBuildingsRewards")))) {
+        WriteStepLog(RetryLine(QStringLiteral("собрать прибыль")));
+        return;
+    }
     const QString info = game_->CallGame(QStringLiteral("method=getAllBuildingsRewardsInfo"));
     if (const auto seconds = ParseSeconds(ExtractTag(info, QStringLiteral("timetoprofit")))) {
         SetNextProfitTime(ToDayTime(clock_.Now()) + *seconds / 86400.0);
@@ -158,9 +191,12 @@ void Bot::StepCollectPresents(const CycleStamp& stamp) {
     if (!Checked(Ui(), "sCheckBox8") || !GateOpen(kTakeFoodGate, stamp)) {
         return;
     }
-    game_->CallGame(QStringLiteral("method=useAllPresents"));
-    CloseGate(kTakeFoodGate, stamp);
-    WriteStepLog(QStringLiteral("Собрали подогревы."));
+    if (Failed(game_->CallGame(QStringLiteral("method=useAllPresents")))) {
+        WriteStepLog(RetryLine(QStringLiteral("собрать подогревы")));
+    } else {
+        CloseGate(kTakeFoodGate, stamp);
+        WriteStepLog(QStringLiteral("Собрали подогревы."));
+    }
     // Presents restore energy: the missions get a second chance.
     if (Checked(Ui(), "sCheckBox3")) {
         RunCityMissions();
@@ -172,8 +208,12 @@ void Bot::StepSendPresents(const CycleStamp& stamp) {
         return;
     }
     const int presentId = Ui().PresentIndex() + 1;
-    game_->CallGame(QStringLiteral("method=sendPresent&recipients=") + state_.FriendIds.join(u',') +
-                    QStringLiteral("&present_id=") + QString::number(presentId));
+    if (Failed(game_->CallGame(QStringLiteral("method=sendPresent&recipients=") +
+                               state_.FriendIds.join(u',') + QStringLiteral("&present_id=") +
+                               QString::number(presentId)))) {
+        WriteStepLog(RetryLine(QStringLiteral("кинуть подогревы друзьям")));
+        return;
+    }
     CloseGate(kGiveFoodGate, stamp);
     WriteStepLog(QStringLiteral("Кинули подогревы друзьям."));
 }

@@ -60,7 +60,9 @@ class Bot : public QObject {
     void LoadCities(const QString& getCitiesAnswer);
     void PickMission();
     void RunCityMissions();
-    void sComboBox4Change(int index);
+    // The user chose a city: loads its missions, then saves the selection of
+    // that moment.
+    void sComboBox4Change();
     // Figures of the last RunCityMissions call (for the benchmark and status).
     struct MissionRunStats {
         qint64 steps = 0;         // step requests answered (not "-1")

@@ -70,9 +70,11 @@ void Bot::PickMission() {
                  });
 }
 
-void Bot::sComboBox4Change(int index) {
+void Bot::sComboBox4Change() {
     PickMission();
-    sComboBox1Change(QStringLiteral("sComboBox4"), index);
+    // Read only now: the request pumps events, and a city chosen while it ran
+    // is the one on screen and the one to keep.
+    sComboBox1Change(QStringLiteral("sComboBox4"), Ui().CurrentCityIndex());
 }
 
 // A run scans the table from row 0. A step whose answer reports the energy

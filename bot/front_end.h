@@ -34,6 +34,7 @@ class FrontEnd {
     virtual void SetCityNames(const QStringList& names) = 0;
     virtual void SelectCity(int index) = 0;
     virtual QString CurrentCityText() const = 0;
+    virtual int CurrentCityIndex() const = 0;  // -1 for none
 
     // Reports.
     virtual void ShowMessage(const QString& text) = 0;  // a message box

@@ -36,16 +36,29 @@ QString NumberText(const QJsonValue& value) {
     return QString::number(d, 'g', QLocale::FloatingPointShortest);
 }
 
-std::optional<QStringList> IdsOf(const QJsonArray& array) {
+// Friend ids go into signed game requests as they are, unencoded: only ASCII
+// digits can stand there without changing the request.
+bool IsDigitId(const QString& id) {
+    return !id.isEmpty() &&
+           std::all_of(id.cbegin(), id.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+std::optional<QStringList> IdsOf(const QJsonArray& array, QStringList* skipped) {
     QStringList ids;
     ids.reserve(array.size());
     for (const QJsonValue& item : array) {
+        QString id;
         if (item.isDouble()) {
-            ids.append(NumberText(item));
+            id = NumberText(item);
         } else if (item.isString()) {
-            ids.append(item.toString());
+            id = item.toString();
         } else {
             return std::nullopt;
+        }
+        if (IsDigitId(id)) {
+            ids.append(id);
+        } else if (skipped && !skipped->contains(id)) {
+            skipped->append(id);
         }
     }
     return ids;
@@ -79,9 +92,35 @@ QString SignSocialRequest(const QString& request, const QString& viewerId,
     return fields.join(QLatin1Char('&'));
 }
 
-std::optional<QStringList> ParseFriendsAnswer(const QString& answer, QString* error) {
+QString SkippedFriendIdLine(const QString& id) {
+    constexpr qsizetype kShown = 40;
+    QString shown;
+    // Whole code points only, so that a cut never splits a surrogate pair.
+    for (const char32_t c : id.toUcs4()) {
+        if (shown.size() >= kShown) {
+            shown += QChar(0x2026);
+            break;
+        }
+        const QChar::Category category = QChar::category(c);
+        const bool breaksOrHides =
+            category == QChar::Other_Control || category == QChar::Other_Format ||
+            category == QChar::Separator_Line || category == QChar::Separator_Paragraph;
+        if (breaksOrHides) {
+            shown += u' ';
+        } else {
+            shown += QString::fromUcs4(&c, 1);
+        }
+    }
+    return QStringLiteral("Пропустили друга с недопустимым id \"") + shown + u'"' + u'.';
+}
+
+std::optional<QStringList> ParseFriendsAnswer(const QString& answer, QString* error,
+                                              QStringList* skipped) {
     if (error) {
         error->clear();
+    }
+    if (skipped) {
+        skipped->clear();
     }
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(answer.toUtf8(), &parseError);
@@ -89,12 +128,12 @@ std::optional<QStringList> ParseFriendsAnswer(const QString& answer, QString* er
         return std::nullopt;
     }
     if (doc.isArray()) {
-        return IdsOf(doc.array());
+        return IdsOf(doc.array(), skipped);
     }
     const QJsonObject object = doc.object();
     const QJsonValue response = object.value(QLatin1String("response"));
     if (response.isArray()) {
-        return IdsOf(response.toArray());
+        return IdsOf(response.toArray(), skipped);
     }
     if (error) {
         *error = ErrorTextOf(object);

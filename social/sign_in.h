@@ -40,8 +40,13 @@ QString SignSocialRequest(const QString& request, const QString& viewerId,
                           const QString& socialSecret);
 // Ids from a friends answer: an array under "response" or a bare array, of
 // numbers or strings; nullopt (with the network's error text in `error` when
-// it has one) for anything else.
-std::optional<QStringList> ParseFriendsAnswer(const QString& answer, QString* error = nullptr);
+// it has one) for anything else. Only ids made of the digits 0-9 are kept; every
+// other id is listed once in `skipped`.
+std::optional<QStringList> ParseFriendsAnswer(const QString& answer, QString* error = nullptr,
+                                              QStringList* skipped = nullptr);
+// The log line for a skipped friend id: the id on one line and cut short, as it
+// comes from outside.
+QString SkippedFriendIdLine(const QString& id);
 
 class SocialSignIn {
   public:

@@ -116,7 +116,11 @@ void SocialSignIn::LoadFriends() {
         // unreadable answer.
     }
     QString error;
-    std::optional<QStringList> ids = ParseFriendsAnswer(answer, &error);
+    QStringList skipped;
+    std::optional<QStringList> ids = ParseFriendsAnswer(answer, &error, &skipped);
+    for (const QString& id : skipped) {
+        network_.Log().WriteLogIgnoringFailure(SkippedFriendIdLine(id));
+    }
     if (ids) {
         state_.FriendIds = std::move(*ids);
         return;

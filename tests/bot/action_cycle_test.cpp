@@ -2,6 +2,8 @@
 // local time, in which order, what it logs and which gate dates it writes.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "bot_fixture.h"
 #include "common/day_time.h"
 
@@ -256,6 +258,161 @@ TEST_F(CycleTest, AFailingLogEndsOnlyTheStepThatWrote) {
     EXPECT_EQ(Option("getUsersTasks"), Today());
     EXPECT_EQ(Option("Duel"), QString());  // tried again next cycle
 }
+
+// A step whose request fails every attempt says so and stays due: no success
+// line, no gate date, and the next cycle sends the request again.
+struct FailedStepCase {
+    const char* name;
+    QStringList boxes;
+    const char* method;  // the game method whose next three attempts fail
+    int failFromMs;      // into the cycle (0: from its start)
+    const char* key;     // the gate date (or time) the step writes when done; "" for none
+    QStringList firstRequests;
+    QStringList firstLog;  // after the game call's own lines
+    QStringList secondRequests;
+    QStringList secondLog;
+};
+
+void PrintTo(const FailedStepCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FailedStep : public CycleTest, public ::testing::WithParamInterface<FailedStepCase> {
+  protected:
+    // The enemies are picked at random: requests are compared without them.
+    static QStringList WithoutEnemies(QStringList requests) {
+        static const QRegularExpression enemy(QStringLiteral("enemy=[0-9]+"));
+        for (QString& r : requests) {
+            r.replace(enemy, QStringLiteral("enemy=?"));
+        }
+        return requests;
+    }
+    void FailThreeAttemptsFrom(const char* method, int ms) {
+        const sim::Fault fault{sim::Service::Game0, method, sim::FaultKind::ErrorStatus, 3};
+        if (ms == 0) {
+            Sim().InjectFault(fault);
+            return;
+        }
+        injector_ = clock_->MakeTimer();
+        QObject::connect(injector_.get(), &Timer::Tick, [this, fault] {
+            injector_->SetEnabled(false);
+            Sim().InjectFault(fault);
+        });
+        injector_->SetInterval(ms);
+        injector_->SetEnabled(true);
+    }
+    QString Stored(const char* key) const {
+        const QString value = Option(QString::fromLatin1(key));
+        // TakeZone holds the time as well.
+        return value.left(Today().size());
+    }
+    std::unique_ptr<Timer> injector_;
+};
+
+TEST_P(FailedStep, IsToldAsAFailureAndTriedAgainInTheNextCycle) {
+    const FailedStepCase& c = GetParam();
+    MakeBot(March11(12));
+    SignedIn();
+    if (c.key != std::string("getUsersTasks")) {
+        CloseDailyTasksGate();
+    }
+    ui_.CheckOnly({});
+    for (const QString& box : c.boxes) {
+        ui_.checks[box] = true;
+    }
+    FailThreeAttemptsFrom(c.method, c.failFromMs);
+    MarkRequests();
+
+    bot_->Timer1Timer();
+
+    EXPECT_EQ(WithoutEnemies(GameRequests()), WithoutEnemies(Sent(c.firstRequests)));
+    const QString unavailable = QStringLiteral("Игровой сервер не доступен!");
+    EXPECT_EQ(LogMessages(), QStringList(3, unavailable) + c.firstLog);
+    EXPECT_EQ(Option(QString::fromLatin1(c.key)), QString());
+    EXPECT_EQ(bot_->Timer1().Interval(), 61000);
+
+    clock_->Advance(61000);
+    MarkRequests();
+    const auto logBefore = LogMessages().size();
+
+    bot_->Timer1Timer();
+
+    EXPECT_EQ(WithoutEnemies(GameRequests()), WithoutEnemies(Sent(c.secondRequests)));
+    EXPECT_EQ(LogMessages().mid(logBefore), c.secondLog);
+    if (*c.key != '\0') {
+        EXPECT_EQ(Stored(c.key), Today());
+    }
+}
+
+QStringList Times(int n, const QString& request) {
+    return QStringList(n, request);
+}
+
+const QString kDuelAny = QStringLiteral("method=challengeToDuel&enemy=0");
+const QString kSendAll = QStringLiteral("method=sendPresent&recipients=11,22,33&present_id=5");
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, FailedStep,
+    ::testing::Values(
+        FailedStepCase{"DailyTasks",
+                       {},
+                       "getUsersTasks",
+                       0,
+                       "getUsersTasks",
+                       Times(3, "method=getUsersTasks"),
+                       {"Не удалось получить ежедневные задания, попробуем в следующем цикле."},
+                       {"method=getUsersTasks"},
+                       {}},
+        // The second duel goes out, but the day's duels are not done.
+        FailedStepCase{
+            "FirstOfTheDuels",
+            {"sCheckBox7"},
+            "challengeToDuel",
+            0,
+            "Duel",
+            Times(4, kDuelAny),
+            {"Не удалось наехать на случайного друга, попробуем в следующем цикле.", kDuel},
+            Times(2, kDuelAny),
+            {kDuel, kDuel}},
+        // The office answers; the collecting request fails.
+        FailedStepCase{"Cigarettes",
+                       {"sCheckBox1"},
+                       "office",
+                       1500,
+                       "",
+                       QStringList{"method=office"} + Times(3, "getidea=5&method=office"),
+                       {"Не удалось собрать папиросы, попробуем в следующем цикле."},
+                       {"method=office", "getidea=5&method=office"},
+                       {"Собрали папиросы(5)."}},
+        // Nothing collected, so the time of the next rewards is not asked.
+        FailedStepCase{"BuildingRewards",
+                       {"sCheckBox2"},
+                       "getAllBuildingsRewards",
+                       0,
+                       "TakeZone",
+                       Times(3, "method=getAllBuildingsRewards"),
+                       {"Не удалось собрать прибыль, попробуем в следующем цикле."},
+                       {"method=getAllBuildingsRewards", "method=getAllBuildingsRewardsInfo"},
+                       {kProfit}},
+        FailedStepCase{"CollectPresents",
+                       {"sCheckBox8"},
+                       "useAllPresents",
+                       0,
+                       "TakeFood",
+                       Times(3, "method=useAllPresents"),
+                       {"Не удалось собрать подогревы, попробуем в следующем цикле."},
+                       {"method=useAllPresents"},
+                       {kTakeFood}},
+        FailedStepCase{"SendPresents",
+                       {"sCheckBox5"},
+                       "sendPresent",
+                       0,
+                       "GiveFood",
+                       Times(3, kSendAll),
+                       {"Не удалось кинуть подогревы друзьям, попробуем в следующем цикле."},
+                       {kSendAll},
+                       {kGiveFood}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct IntervalCase {
     const char* name;

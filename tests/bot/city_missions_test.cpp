@@ -1,6 +1,8 @@
 // The city list, the mission table and the mission runs against kamora-sim.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include "bot_fixture.h"
 
 namespace kamora::testing {
@@ -253,7 +255,7 @@ TEST_F(MissionTest, ACityChosenDuringARunTakesEffectAtTheNextStep) {
         if (!changed) {  // the user picks the second city while the first step is logged
             changed = true;
             ui_.SelectCity(1);
-            bot_->sComboBox4Change(1);
+            bot_->sComboBox4Change();
         }
     });
     MarkRequests();
@@ -271,10 +273,34 @@ TEST_F(MissionTest, ChoosingACityLoadsItsMissionsAndSavesTheIndex) {
     Load({sim::City{1, "Бутырка", false, {}}, sim::City{3, "Кресты", false, {{7, 1, 3, 0}}}}, 0);
     MarkRequests();
     ui_.SelectCity(1);
-    bot_->sComboBox4Change(1);
+    bot_->sComboBox4Change();
     EXPECT_EQ(GameRequests(), QStringList{CityInfo("3")});
     EXPECT_EQ(bot_->State().MissionTable[0].Id, 7);
     EXPECT_EQ(Option("sComboBox4"), QStringLiteral("1"));
+}
+
+TEST_F(MissionTest, ACityChosenWhileTheMissionsLoadIsTheIndexSaved) {
+    Load({sim::City{1, "Бутырка", false, {}}, sim::City{2, "Кресты", false, {}},
+          sim::City{3, "Матросская Тишина", false, {}}},
+         0);
+    // The first choice's request is slow; the user chooses again meanwhile.
+    sim::Fault slow{sim::Service::Game0, "getCityInfo", sim::FaultKind::Delay, 1};
+    slow.delayMs = 600;
+    Sim().InjectFault(slow);
+    bool chosenAgain = false;
+    QTimer::singleShot(100, [&] {
+        chosenAgain = true;
+        ui_.SelectCity(2);
+        bot_->sComboBox4Change();
+    });
+    MarkRequests();
+
+    ui_.SelectCity(1);
+    bot_->sComboBox4Change();
+
+    ASSERT_TRUE(chosenAgain);
+    EXPECT_EQ(GameRequests(), (QStringList{CityInfo("2"), CityInfo("3")}));
+    EXPECT_EQ(Option("sComboBox4"), QStringLiteral("2"));
 }
 
 TEST_F(MissionTest, NestingDoesNotDeepenTheStack) {

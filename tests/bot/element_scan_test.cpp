@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <algorithm>
+#include <random>
 
 #include "bot/element_scan.h"
 
@@ -63,6 +65,108 @@ TEST(ElementScan, StopsWhenTheHandlerSaysSo) {
         ScanElements(QStringLiteral("<city>A</city><city>B</city><city>C</city>"),
                      QStringLiteral("city"), kCitySkip, [&](const QString&) { return ++seen < 2; });
     EXPECT_EQ(handled, 2);
+}
+
+// The walk as first written: the rest copied for every element and searched
+// from its start. Quadratic, but the plainest statement of the rule; the walk
+// must give exactly what it gives.
+QString PlainExtractTag(const QString& text, const QString& name) {
+    const QString open = QLatin1Char('<') + name + QLatin1Char('>');
+    const QString close = QStringLiteral("</") + name + QLatin1Char('>');
+    const qsizetype p = text.indexOf(open) + 1;
+    const qsizetype q = text.indexOf(close) + 1;
+    qsizetype start = p + open.size();
+    const qsizetype count = q - start;
+    if (text.size() < start || count < 1) {
+        return {};
+    }
+    start = std::max<qsizetype>(start, 1);
+    return text.mid(start - 1, count);
+}
+
+QStringList PlainScan(const QString& content, const QString& element, int skip) {
+    const QString closing = QStringLiteral("</") + element + u'>';
+    QStringList values;
+    qsizetype scanStart = 0;
+    for (;;) {
+        const QString rest = content.mid(std::max<qsizetype>(scanStart, 1) - 1);
+        const qsizetype closingAt = rest.indexOf(closing);
+        if (closingAt < 0) {
+            return values;
+        }
+        values.append(PlainExtractTag(rest, element));
+        scanStart += (closingAt + 1) + skip;
+    }
+}
+
+TEST(ElementScan, GivesWhatTheCopyingWalkGivesOnTrickyContent) {
+    const char* const cases[] = {
+        "</city></city></city>",
+        "<city><city><city>",
+        "<city></city></city><city>",
+        "</city><city>A</city>",
+        "<city>A</city></city>B</city>",
+        "<city>A<city>B</city>C</city>",
+        "</city",
+        "<city>A</city",
+        "x</city>y</city>z<city>w",
+        "ty></city>",
+        "<city><</city>>/city>",
+        "<</city>city>",
+        "0123</city>",
+        "<city>A</city><city>",
+        "</city><city></city><city>",
+    };
+    for (const char* text : cases) {
+        const QString content = QString::fromLatin1(text);
+        for (int skip = 1; skip <= 10; ++skip) {
+            EXPECT_EQ(Scan(content, QStringLiteral("city"), skip),
+                      PlainScan(content, QStringLiteral("city"), skip))
+                << text << " skip " << skip;
+        }
+    }
+}
+
+// Random runs of tag pieces: whole and broken tags of the element, of a
+// longer and a shorter name, and text between.
+TEST(ElementScan, GivesWhatTheCopyingWalkGivesOnRandomContent) {
+    struct Walk {
+        const char* element;
+        int skip;
+    };
+    const Walk walks[] = {{"city", kCitySkip}, {"mission", kMissionSkip}, {"a", 1}, {"a", 3}};
+    std::mt19937 random(2011);
+    for (const Walk& walk : walks) {
+        const QString e = QString::fromLatin1(walk.element);
+        const QStringList pieces = {
+            "<" + e + ">",
+            "</" + e + ">",
+            "</" + e + ">",
+            "<",
+            ">",
+            "/",
+            e,
+            "</" + e,
+            e + ">",
+            "<" + e,
+            "x",
+            "\n",
+            "<" + e + "s>",
+            "</" + e + "s>",
+            "<" + e.left(1) + ">",
+            "</" + e.left(1) + ">",
+        };
+        std::uniform_int_distribution<int> length(0, 14);
+        std::uniform_int_distribution<qsizetype> piece(0, pieces.size() - 1);
+        for (int round = 0; round < 3000; ++round) {
+            QString content;
+            for (int n = length(random); n > 0; --n) {
+                content += pieces[piece(random)];
+            }
+            ASSERT_EQ(Scan(content, e, walk.skip), PlainScan(content, e, walk.skip))
+                << content.toStdString() << " skip " << walk.skip;
+        }
+    }
 }
 
 }  // namespace

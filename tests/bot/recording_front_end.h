@@ -90,6 +90,7 @@ struct RecordingFrontEnd : FrontEnd {
     QString CurrentCityText() const override {
         return cityIndex >= 0 ? cities.at(cityIndex) : QString();
     }
+    int CurrentCityIndex() const override { return cityIndex; }
 
     void ShowMessage(const QString& text) override { messages.append(text); }
     void EnterRunningState() override {

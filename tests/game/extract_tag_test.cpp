@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QStringList>
+#include <algorithm>
+#include <random>
+
 #include "game/extract_tag.h"
 
 namespace kamora {
@@ -47,6 +51,42 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractCase{"entities and comments left as they are",
                     "<city>&amp;<!-- no data in 'mastery' --></city>", "city",
                     "&amp;<!-- no data in 'mastery' -->"}));
+
+// The rule written out as plainly as possible, with two whole-text searches.
+QString PlainExtractTag(const QString& text, const QString& name) {
+    const QString open = QLatin1Char('<') + name + QLatin1Char('>');
+    const QString close = QStringLiteral("</") + name + QLatin1Char('>');
+    const qsizetype p = text.indexOf(open) + 1;
+    const qsizetype q = text.indexOf(close) + 1;
+    qsizetype start = p + open.size();
+    const qsizetype count = q - start;
+    if (text.size() < start || count < 1) {
+        return {};
+    }
+    start = std::max<qsizetype>(start, 1);
+    return text.mid(start - 1, count);
+}
+
+// Random runs of whole and broken tags, short and long names (a name longer
+// than the tag buffer on the stack included).
+TEST(ExtractTag, GivesWhatThePlainRuleGivesOnRandomText) {
+    const QStringList names = {"a", "id", "energy", QString(60, u'n')};
+    std::mt19937 random(311);
+    for (const QString& name : names) {
+        const QStringList pieces = {
+            "<" + name + ">", "</" + name + ">",    "<",   ">", "/", name, "x", "</" + name,
+            name + ">",       "<" + name + " v=1>", "\r\n"};
+        std::uniform_int_distribution<int> length(0, 10);
+        std::uniform_int_distribution<qsizetype> piece(0, pieces.size() - 1);
+        for (int round = 0; round < 3000; ++round) {
+            QString text;
+            for (int n = length(random); n > 0; --n) {
+                text += pieces[piece(random)];
+            }
+            ASSERT_EQ(ExtractTag(text, name), PlainExtractTag(text, name)) << text.toStdString();
+        }
+    }
+}
 
 }  // namespace
 }  // namespace kamora

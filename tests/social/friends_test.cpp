@@ -2,12 +2,21 @@
 
 #include <gtest/gtest.h>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
 #include <optional>
 
+#include "common/clock.h"
 #include "common/delimited_text.h"
+#include "common/service_config.h"
+#include "common/state_record.h"
+#include "net/network.h"
 #include "social/sign_in.h"
+#include "store/activity_log.h"
+#include "support/sim_fixture.h"
 
 namespace kamora {
 namespace {
@@ -132,6 +141,102 @@ TEST(ParseFriendsAnswer, AnythingElseIsUnreadable) {
             << c.answer;
         EXPECT_EQ(error, QString::fromUtf8(c.error)) << c.answer;
     }
+}
+
+// Friend ids go into signed game requests unencoded: anything but ASCII
+// digits (other scripts' digits, signs, blanks, request syntax) is left out
+// and named once.
+TEST(ParseFriendsAnswer, KeepsOnlyIdsOfAsciiDigits) {
+    const QString answer =
+        QString::fromUtf8(R"({"response":[11,"1 2","abc",22,"abc","-5",-5,1.5,"",)"
+                          R"("١٢","１２","11\n","11&vote=1"," 33","0",33]})");
+    QStringList skipped = {QStringLiteral("stale")};
+    const std::optional<QStringList> ids = ParseFriendsAnswer(answer, nullptr, &skipped);
+    ASSERT_TRUE(ids.has_value());
+    EXPECT_EQ(*ids, (QStringList{"11", "22", "0", "33"}));
+    EXPECT_EQ(skipped, (QStringList{"1 2", "abc", "-5", "1.5", "", QString::fromUtf8("١٢"),
+                                    QString::fromUtf8("１２"), "11\n", "11&vote=1", " 33"}));
+
+    // A bare array is read the same way.
+    ASSERT_TRUE(ParseFriendsAnswer(QStringLiteral(R"(["7","x7",8])"), nullptr, &skipped));
+    EXPECT_EQ(skipped, QStringList{"x7"});
+}
+
+struct SkippedLineCase {
+    const char* what;
+    QString id;
+    QString shown;
+};
+
+TEST(SkippedFriendIdLine, NamesTheIdOnOneShortLine) {
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const SkippedLineCase cases[] = {
+        {"plain", "abc", "abc"},
+        {"empty", "", ""},
+        {"line breaks", "1\r\n2", "1  2"},
+        {"line and paragraph separators", QString(QChar(0x2028)) + QChar(0x2029), "  "},
+        {"direction override", QString(QChar(0x202E)) + "21", " 21"},
+        {"other controls", QString(QChar(0x07)) + "a" + QChar(0x85), " a "},
+        {"forty characters are kept", QString(40, u'x'), QString(40, u'x')},
+        {"longer ones are cut", QString(100, u'x'), QString(40, u'x') + QChar(0x2026)},
+        {"a cut never splits a character", QString(39, u'x') + emoji + "yy",
+         QString(39, u'x') + emoji + QChar(0x2026)},
+    };
+    for (const SkippedLineCase& c : cases) {
+        EXPECT_EQ(SkippedFriendIdLine(c.id),
+                  QStringLiteral("Пропустили друга с недопустимым id \"") + c.shown +
+                      QStringLiteral("\"."))
+            << c.what;
+    }
+}
+
+class LoadFriendsTest : public testing::SimTest {
+  protected:
+    sim::SimOptions MakeSimOptions() const override {
+        sim::SimOptions options;
+        sim::Account vk;
+        vk.portal = 0;
+        vk.login = "ivan@kamora.test";
+        vk.password = "secret";
+        vk.viewerId = "12345";
+        vk.friends = {"11", "7\n8", "22", "7\n8", "1&x=2", "33"};
+        options.accounts = {vk};
+        return options;
+    }
+
+    void SetUp() override {
+        testing::SimTest::SetUp();
+        ASSERT_TRUE(dir_.isValid());
+        config_ = Config();
+        log_ = std::make_unique<ActivityLog>(clock_, dir_.filePath(QStringLiteral("log")));
+        QObject::connect(log_.get(), &ActivityLog::LineAdded,
+                         [this](const QString& line) { logLines_.append(line); });
+        network_ = std::make_unique<Network>(config_, clock_, *log_);
+        state_.Portal = 0;
+        state_.ViewerId = QStringLiteral("12345");
+        social_ = std::make_unique<SocialSignIn>(*network_, config_, state_);
+    }
+
+    QTemporaryDir dir_;
+    VirtualClock clock_{QDateTime(QDate(2024, 3, 1), QTime(12, 0))};
+    ServiceConfig config_;
+    std::unique_ptr<ActivityLog> log_;
+    std::unique_ptr<Network> network_;
+    StateRecord state_;
+    std::unique_ptr<SocialSignIn> social_;
+    QStringList logLines_;
+};
+
+TEST_F(LoadFriendsTest, LeavesOutIdsThatAreNotDigitsWithOneLineEach) {
+    social_->LoadFriends();
+    EXPECT_EQ(state_.FriendIds, (QStringList{"11", "22", "33"}));
+    ASSERT_EQ(logLines_.size(), 2);
+    EXPECT_TRUE(
+        logLines_[0].endsWith(QStringLiteral("Пропустили друга с недопустимым id \"7 8\".")))
+        << logLines_[0].toStdString();
+    EXPECT_TRUE(
+        logLines_[1].endsWith(QStringLiteral("Пропустили друга с недопустимым id \"1&x=2\".")))
+        << logLines_[1].toStdString();
 }
 
 }  // namespace
