@@ -1,5 +1,6 @@
 #include "cycle_inspector.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -63,6 +64,11 @@ long ResidentKb() {
     long resident = 0;
     statm >> size >> resident;
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+long HeapInUseKb() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
 }
 
 CycleInspector::CycleInspector(sim::SimServer& sim, QString settingsPath, QString logFolder,

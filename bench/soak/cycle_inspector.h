@@ -99,5 +99,8 @@ class CycleInspector {
 
 // The resident set of this process, in kB.
 long ResidentKb();
+// Heap bytes in use over all malloc arenas, in kB: a leak raises it, while
+// fragmentation raises only the resident set.
+long HeapInUseKb();
 
 }  // namespace kamora::soak

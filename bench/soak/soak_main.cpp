@@ -213,12 +213,14 @@ int Run(const Arguments& args) {
         const long rss = ResidentKb();
         if (inspector.Cycles() == warmUp) {
             g_totals.rssStart = rss;
+            figures.heapStartKb = HeapInUseKb();
         }
         g_totals.rssEnd = rss;
         figures.rssPeakKb = std::max(figures.rssPeakKb, rss);
         if (inspector.Cycles() % 1000 == 0) {
-            std::fprintf(stderr, "soak: %lld cycles, %s, rss %ld kB\n", inspector.Cycles(),
-                         qPrintable(clock.Now().toString(Qt::ISODate)), rss);
+            std::fprintf(stderr, "soak: %lld cycles, %s, rss %ld kB, heap in use %ld kB\n",
+                         inspector.Cycles(), qPrintable(clock.Now().toString(Qt::ISODate)), rss,
+                         HeapInUseKb());
         }
     });
 
@@ -268,6 +270,7 @@ int Run(const Arguments& args) {
     }
 
     figures.end = clock.Now();
+    figures.heapEndKb = HeapInUseKb();
     sim::World& world = sim.TheWorld();
     figures.startEnergy = simOptions.world.startEnergy;
     figures.energyRegenerated = world.EnergyRegenerated(account.viewerId);

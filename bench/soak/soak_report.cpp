@@ -111,8 +111,10 @@ void PrintReport(FILE* to, const CycleInspector& inspector, const RunFigures& f,
     }
     PrintEnergy(to, f);
     PrintDays(to, inspector, f);
-    std::fprintf(to, "memory: peak rss %ld kB; %s after the warm-up\n", f.rssPeakKb,
-                 rssFlat ? "flat" : "GROWING");
+    std::fprintf(to,
+                 "memory: peak rss %ld kB; %s after the warm-up; heap in use %ld kB after the "
+                 "warm-up, %ld kB at the end\n",
+                 f.rssPeakKb, rssFlat ? "flat" : "GROWING", f.heapStartKb, f.heapEndKb);
     for (const QString& note : f.notes) {
         std::fprintf(to, "note: %s\n", qPrintable(note));
     }

@@ -18,6 +18,8 @@ struct RunFigures {
     qsizetype friends = 0;
     qint64 longestCycleMs = 0;
     long rssPeakKb = 0;
+    long heapStartKb = 0;  // heap in use after the warm-up
+    long heapEndKb = 0;
     int startEnergy = 0;
     int regenSeconds = 300;
     qint64 energyRegenerated = 0;
