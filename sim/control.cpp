@@ -10,7 +10,7 @@ namespace kamora::sim {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, FaultKind>, 9> kFaultKinds = {{
+constexpr std::array<std::pair<const char*, FaultKind>, 10> kFaultKinds = {{
     {"ErrorStatus", FaultKind::ErrorStatus},
     {"Drop", FaultKind::Drop},
     {"Delay", FaultKind::Delay},
@@ -20,6 +20,7 @@ constexpr std::array<std::pair<const char*, FaultKind>, 9> kFaultKinds = {{
     {"Gzip", FaultKind::Gzip},
     {"Deflate", FaultKind::Deflate},
     {"RawDeflate", FaultKind::RawDeflate},
+    {"BrokenGzip", FaultKind::BrokenGzip},
 }};
 
 // Built by appending: a literal prepended to a temporary string is where
@@ -76,6 +77,16 @@ Reply InjectFromForm(SimServer& sim, const RecordedRequest& r) {
     return Text(200, "ok\n");
 }
 
+Reply SetRandomFaultsFromForm(SimServer& sim, const RecordedRequest& r) {
+    RandomFaults faults;
+    faults.rate = std::atof(r.Field("rate").c_str());
+    faults.seed = static_cast<std::uint32_t>(IntField(r, "seed", 1));
+    faults.status = IntField(r, "status", 500);
+    faults.hangMs = IntField(r, "hangMs", faults.hangMs);
+    sim.SetRandomFaults(faults);
+    return Text(200, "ok\n");
+}
+
 Reply ChangeWorld(SimServer& sim, const RecordedRequest& r) {
     const std::string viewer = r.Field("viewer");
     if (viewer.empty() && !HasField(r, "regen")) {
@@ -128,12 +139,22 @@ std::optional<FaultKind> FaultKindFromName(const std::string& name) {
     return std::nullopt;
 }
 
+std::string FaultKindName(FaultKind kind) {
+    for (const auto& [text, k] : kFaultKinds) {
+        if (k == kind) {
+            return text;
+        }
+    }
+    return "?";
+}
+
 std::string RequestJson(const RecordedRequest& r) {
+    const std::string fault = r.fault ? ",\"fault\":" + Quoted(FaultKindName(*r.fault)) : "";
     return "{\"time\":" + std::to_string(r.realMs) +
            ",\"service\":" + Quoted(ServiceName(r.service)) + ",\"verb\":" + Quoted(r.verb) +
            ",\"path\":" + Quoted(r.path) + ",\"query\":" + Quoted(r.query) +
            ",\"status\":" + std::to_string(r.status) + ",\"headers\":" + PairsJson(r.headers) +
-           ",\"fields\":" + PairsJson(r.fields) + ",\"body\":" + Quoted(r.body) + "}";
+           ",\"fields\":" + PairsJson(r.fields) + ",\"body\":" + Quoted(r.body) + fault + "}";
 }
 
 std::string AccountsJson(const std::vector<Account>& accounts) {
@@ -171,6 +192,9 @@ Reply HandleControl(SimServer& sim, const RecordedRequest& r) {
     }
     if (post && r.path == "/__sim/fault") {
         return InjectFromForm(sim, r);
+    }
+    if (post && r.path == "/__sim/random-faults") {
+        return SetRandomFaultsFromForm(sim, r);
     }
     if (post && r.path == "/__sim/clear-faults") {
         sim.ClearFaults();

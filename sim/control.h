@@ -4,10 +4,12 @@
 //
 //   GET  /__sim/requests[?service=NAME]  the record, one JSON object a line:
 //        {"seq","time","service","verb","path","query","status",
-//         "headers":[[name,value]...],"fields":[[name,value]...],"body"}
+//         "headers":[[name,value]...],"fields":[[name,value]...],"body",
+//         "fault" (a FaultKind name, only when one was applied)}
 //        strings carry one character per byte (bytes >= 0x80 as \u0080..\u00ff)
 //   POST /__sim/clear-requests
 //   POST /__sim/fault   service, match, kind (FaultKind name), count, status, delayMs
+//   POST /__sim/random-faults  rate (0 switches off), seed, status, hangMs
 //   POST /__sim/clear-faults
 //   POST /__sim/world   viewer and any of energy, ideas, timetoprofit, regen
 //   POST /__sim/publisher  notice and/or version
@@ -26,6 +28,7 @@ bool IsControlPath(const std::string& path);
 Reply HandleControl(SimServer& sim, const RecordedRequest& request);
 
 std::optional<FaultKind> FaultKindFromName(const std::string& name);
+std::string FaultKindName(FaultKind kind);
 std::string RequestJson(const RecordedRequest& request);
 std::string AccountsJson(const std::vector<Account>& accounts);
 

@@ -149,6 +149,7 @@ struct SimServer::Impl {
     std::uint64_t Record(RecordedRequest record);
     void SetStatus(std::uint64_t seq, int status);
     std::optional<Fault> TakeFault(Service service, const RecordedRequest& record);
+    std::optional<Fault> DrawRandomFault(Service service);  // with faultMutex held
     int Respond(Service service, const RecordedRequest& record, const std::optional<Fault>& fault,
                 const httplib::Request& req, httplib::Response& res);
     Reply Dispatch(Service service, const RecordedRequest& record);
@@ -173,6 +174,8 @@ struct SimServer::Impl {
 
     std::mutex faultMutex;
     std::vector<Fault> faults;
+    RandomFaults randomFaults;
+    std::mt19937 faultRandom;
 
     std::mutex stopMutex;
     std::condition_variable stopCv;
@@ -231,7 +234,22 @@ std::optional<Fault> SimServer::Impl::TakeFault(Service service, const RecordedR
         }
         return taken;
     }
-    return std::nullopt;
+    return DrawRandomFault(service);
+}
+
+std::optional<Fault> SimServer::Impl::DrawRandomFault(Service service) {
+    const RandomFaults& r = randomFaults;
+    if (r.rate <= 0 || r.kinds.empty() ||
+        std::uniform_real_distribution<double>(0, 1)(faultRandom) >= r.rate) {
+        return std::nullopt;
+    }
+    Fault fault;
+    fault.service = service;
+    fault.kind =
+        r.kinds[std::uniform_int_distribution<std::size_t>(0, r.kinds.size() - 1)(faultRandom)];
+    fault.status = r.status;
+    fault.delayMs = r.hangMs;
+    return fault;
 }
 
 bool SimServer::Impl::WaitUnlessStopping(int ms) {
@@ -320,6 +338,16 @@ int SimServer::Impl::Respond(Service service, const RecordedRequest& record,
             WriteReply(res, reply, reply.body.size());
             return reply.status;
         }
+        case FaultKind::BrokenGzip: {
+            Reply reply = Dispatch(service, record);
+            const std::string whole = Compress(reply.body, Compression::Gzip);
+            // The length header matches what is sent: the transfer is whole,
+            // only the stream inside it ends early.
+            reply.body = whole.substr(0, whole.size() / 2);
+            reply.headers.emplace_back("Content-Encoding", "gzip");
+            WriteReply(res, reply, reply.body.size());
+            return reply.status;
+        }
     }
     const Reply reply = Dispatch(service, record);
     WriteReply(res, reply, reply.body.size());
@@ -335,6 +363,9 @@ void SimServer::Impl::Serve(SimServer& owner, Service service, const httplib::Re
         return;
     }
     const std::optional<Fault> fault = TakeFault(service, record);
+    if (fault) {
+        record.fault = fault->kind;
+    }
     const std::uint64_t seq = Record(record);
     SetStatus(seq, Respond(service, record, fault, req, res));
 }
@@ -475,6 +506,12 @@ void SimServer::InjectFault(const Fault& fault) {
 void SimServer::ClearFaults() {
     std::lock_guard lock(impl_->faultMutex);
     impl_->faults.clear();
+}
+
+void SimServer::SetRandomFaults(const RandomFaults& faults) {
+    std::lock_guard lock(impl_->faultMutex);
+    impl_->randomFaults = faults;
+    impl_->faultRandom.seed(faults.seed);
 }
 
 World& SimServer::TheWorld() {

@@ -36,6 +36,23 @@ const char* ServiceName(Service service);
 std::optional<Service> ServiceFromName(const std::string& name);
 inline constexpr int kServiceCount = 10;
 
+enum class FaultKind {
+    ErrorStatus,  // answer `status` (default 500)
+    Drop,         // close the connection without a complete response: after
+                  // headers that promise a body. A HEAD is cut before anything,
+                  // and Qt re-sends such a request once by itself, so take the
+                  // probe down with ErrorStatus or with count -1.
+    Delay,        // answer normally after delayMs
+    Hang,         // no answer; at Stop or after delayMs (two minutes when 0)
+                  // the reply is cut as for Drop
+    Garbage,      // a 200 with a body of random bytes
+    Truncated,    // a 200 whose Content-Length promises more than is sent
+    Gzip,         // answer normally, body gzip-compressed
+    Deflate,      // zlib-wrapped deflate
+    RawDeflate,   // raw deflate stream (Content-Encoding: deflate)
+    BrokenGzip,   // a complete 200 marked gzip whose stream stops halfway
+};
+
 struct RecordedRequest {
     std::int64_t realMs = 0;  // steady-clock ms since the sim started
     Service service{};
@@ -50,6 +67,9 @@ struct RecordedRequest {
     // Form fields in body order, percent-decoded (bytes as sent).
     std::vector<std::pair<std::string, std::string>> fields;
     int status = 0;  // status the sim answered (0 for a dropped connection)
+    // The fault applied to the answer, if any (Delay and the three sound
+    // encodings still deliver the real answer).
+    std::optional<FaultKind> fault;
 
     std::string Header(const std::string& name) const;  // case-insensitive, first
     std::string Field(const std::string& name) const;   // first, exact name
@@ -73,22 +93,6 @@ struct Secrets {
     std::string gameSecretB = "Qz4mN8";
 };
 
-enum class FaultKind {
-    ErrorStatus,  // answer `status` (default 500)
-    Drop,         // close the connection without a complete response: after
-                  // headers that promise a body. A HEAD is cut before anything,
-                  // and Qt re-sends such a request once by itself, so take the
-                  // probe down with ErrorStatus or with count -1.
-    Delay,        // answer normally after delayMs
-    Hang,         // no answer; at Stop or after delayMs (two minutes when 0)
-                  // the reply is cut as for Drop
-    Garbage,      // a 200 with a body of random bytes
-    Truncated,    // a 200 whose Content-Length promises more than is sent
-    Gzip,         // answer normally, body gzip-compressed
-    Deflate,      // zlib-wrapped deflate
-    RawDeflate,   // raw deflate stream (Content-Encoding: deflate)
-};
-
 struct Fault {
     Service service{};
     // Empty matches every request of the service; otherwise the game method
@@ -98,6 +102,19 @@ struct Fault {
     int count = 1;  // how many matching requests it affects; -1 for all
     int status = 500;
     int delayMs = 0;
+};
+
+// Faults drawn at random for every request that no injected fault takes:
+// each is faulted with probability `rate`, its kind drawn uniformly from
+// `kinds`. A hang holds the request for `hangMs` (then cuts it as Drop does).
+struct RandomFaults {
+    double rate = 0;
+    std::uint32_t seed = 1;
+    std::vector<FaultKind> kinds = {FaultKind::ErrorStatus, FaultKind::Drop,
+                                    FaultKind::Hang,        FaultKind::Garbage,
+                                    FaultKind::Truncated,   FaultKind::BrokenGzip};
+    int status = 500;
+    int hangMs = 120000;
 };
 
 struct SimOptions {
@@ -134,6 +151,9 @@ class SimServer {
 
     void InjectFault(const Fault& fault);
     void ClearFaults();
+    // Replaces the random faults (rate 0 switches them off). Probe control
+    // requests are never faulted.
+    void SetRandomFaults(const RandomFaults& faults);
 
     World& TheWorld();
     const SimOptions& Options() const;

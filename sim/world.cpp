@@ -19,6 +19,8 @@ struct World::Player {
     int rewardsCollected = 0;
     int presentsUsed = 0;
     int missionSteps = 0;
+    std::int64_t energyRegenerated = 0;
+    std::int64_t energySpent = 0;
     std::vector<SentPresent> presentsSent;
     std::vector<std::string> duels;
     std::vector<std::string> votes;
@@ -83,19 +85,22 @@ std::vector<std::string> SplitCommas(const std::string& text) {
     }
 }
 
-// Accrues whole periods since `stamp` onto `value`, up to `cap`.
-void Accrue(int& value, std::int64_t& stamp, int cap, int periodSeconds, std::int64_t now) {
+// Accrues whole periods since `stamp` onto `value`, up to `cap`; returns
+// what was added.
+int Accrue(int& value, std::int64_t& stamp, int cap, int periodSeconds, std::int64_t now) {
     if (periodSeconds <= 0 || value >= cap) {
         stamp = now;
-        return;
+        return 0;
     }
     const std::int64_t periodMs = static_cast<std::int64_t>(periodSeconds) * 1000;
     const std::int64_t gained = (now - stamp) / periodMs;
     if (gained <= 0) {
-        return;
+        return 0;
     }
+    const int before = value;
     value = static_cast<int>(std::min<std::int64_t>(cap, value + gained));
     stamp = value >= cap ? now : stamp + gained * periodMs;
+    return value - before;
 }
 
 }  // namespace
@@ -141,7 +146,8 @@ std::int64_t World::Now() const {
 
 void World::Settle(Player& p) {
     const std::int64_t now = Now();
-    Accrue(p.energy, p.energyStampMs, p.maxEnergy, options_.energyRegenSeconds, now);
+    p.energyRegenerated +=
+        Accrue(p.energy, p.energyStampMs, p.maxEnergy, options_.energyRegenSeconds, now);
     Accrue(p.ideas, p.ideasStampMs, options_.maxIdeas, options_.ideaSeconds, now);
 }
 
@@ -168,7 +174,7 @@ std::string World::Handle(const std::string& viewerId, const std::string& method
     std::lock_guard lock(mutex_);
     Player& p = PlayerLocked(viewerId);
     ++p.counts[method];
-    calls_.push_back(GameCall{viewerId, method, fields});
+    calls_.push_back(GameCall{viewerId, method, fields, Now()});
 
     if (auto it = overrides_.find(method); it != overrides_.end()) {
         std::string body = it->second.body;
@@ -279,6 +285,7 @@ std::string World::OnDoCityAction(Player& p, const Fields& fields) {
     }
     const bool wasFull = p.energy >= p.maxEnergy;
     p.energy -= mission->necessaryEnergy;
+    p.energySpent += mission->necessaryEnergy;
     if (wasFull) {
         p.energyStampMs = Now();
     }
@@ -489,6 +496,16 @@ int World::MissionSteps(const std::string& viewerId) {
     return PlayerLocked(viewerId).missionSteps;
 }
 
+std::int64_t World::EnergyRegenerated(const std::string& viewerId) {
+    std::lock_guard lock(mutex_);
+    return PlayerLocked(viewerId).energyRegenerated;
+}
+
+std::int64_t World::EnergySpent(const std::string& viewerId) {
+    std::lock_guard lock(mutex_);
+    return PlayerLocked(viewerId).energySpent;
+}
+
 int World::CallCount(const std::string& method) const {
     std::lock_guard lock(mutex_);
     return static_cast<int>(std::count_if(calls_.begin(), calls_.end(),
@@ -508,6 +525,13 @@ int World::CallCount(const std::string& viewerId, const std::string& method) con
 std::vector<GameCall> World::Calls() const {
     std::lock_guard lock(mutex_);
     return calls_;
+}
+
+std::vector<GameCall> World::TakeCalls() {
+    std::lock_guard lock(mutex_);
+    std::vector<GameCall> taken;
+    taken.swap(calls_);
+    return taken;
 }
 
 }  // namespace kamora::sim

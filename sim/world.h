@@ -42,7 +42,8 @@ struct SentPresent {
 struct GameCall {
     std::string viewerId;
     std::string method;
-    Fields fields;  // every field but user, key and sig, in body order
+    Fields fields;          // every field but user, key and sig, in body order
+    std::int64_t atMs = 0;  // the world's time when it arrived
 };
 
 struct WorldOptions {
@@ -106,10 +107,17 @@ class World {
     std::vector<std::string> Duels(const std::string& viewerId);  // enemy ids in order
     std::vector<std::string> Votes(const std::string& viewerId);  // friend ids in order
     int MissionSteps(const std::string& viewerId);                // performed doCityAction steps
+    // Energy points the player gained by regeneration, and spent on mission
+    // steps, since the player was created.
+    std::int64_t EnergyRegenerated(const std::string& viewerId);
+    std::int64_t EnergySpent(const std::string& viewerId);
     // How many calls of `method` reached the world (all players / one player).
     int CallCount(const std::string& method) const;
     int CallCount(const std::string& viewerId, const std::string& method) const;
     std::vector<GameCall> Calls() const;
+    // The calls so far, forgotten by the world so that a long run stays flat
+    // (the all-player CallCount then counts only later calls).
+    std::vector<GameCall> TakeCalls();
 
     static std::vector<City> DefaultCities();
 

@@ -193,6 +193,33 @@ TEST_F(WorldClockTest, EnergyRegeneratesOnePointPerPeriodUpToTheMaximum) {
     EXPECT_EQ(TheWorld().Energy(Viewer()), 4);
 }
 
+TEST_F(WorldClockTest, EnergyAccountsCountRegenerationBelowTheCapAndMissionCosts) {
+    TheWorld().SetCities(Viewer(), {City{1, "A", false, {{9, 3, 50, 0}}}});
+    TheWorld().SetEnergy(Viewer(), 28);
+    Advance(300 * 5);  // five periods, but only two fit under the cap of 30
+    EXPECT_EQ(TheWorld().EnergyRegenerated(Viewer()), 2);
+    const std::string step = "city=1&action_id=9&action_type=3&method=doCityAction";
+    Call(step);
+    Call(step);
+    EXPECT_EQ(TheWorld().EnergySpent(Viewer()), 6);
+    Advance(300 * 2);
+    EXPECT_EQ(TheWorld().Energy(Viewer()), 26);
+    EXPECT_EQ(TheWorld().EnergyRegenerated(Viewer()), 4);
+}
+
+TEST_F(WorldClockTest, TakenCallsCarryTheirTimeAndAreForgotten) {
+    Call("method=getInfo");
+    Advance(90);
+    Call("method=office");
+    const auto calls = TheWorld().TakeCalls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].method, "getInfo");
+    EXPECT_EQ(calls[0].atMs, 1'000'000);
+    EXPECT_EQ(calls[1].atMs, 1'090'000);
+    EXPECT_TRUE(TheWorld().TakeCalls().empty());
+    EXPECT_EQ(TheWorld().CallCount(Viewer(), "getInfo"), 1);
+}
+
 TEST_F(WorldClockTest, IdeasAccumulateAndAreCollected) {
     TheWorld().SetIdeasCount(Viewer(), 2);
     Advance(600);

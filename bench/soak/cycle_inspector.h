@@ -1,0 +1,106 @@
+#pragma once
+// What the soak checks after every cycle: options.ini still parses and keeps
+// every key it had; each once-a-day date written in the cycle stands on a
+// request of its action that the server answered; the log holds only whole
+// windows-1251 lines ending in CR LF. It also gathers the figures of the run:
+// requests and faults, and which daily actions reached the world on which day.
+
+#include <QDate>
+#include <QDateTime>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "sim/sim_server.h"
+#include "sim/world.h"
+
+namespace kamora::soak {
+
+// The once-a-day actions: settings key, game method, the hour after which the
+// next day's gate opens.
+struct DailyAction {
+    const char* key;
+    const char* method;
+    int gateHour;
+};
+inline constexpr std::array<DailyAction, 5> kDailyActions = {{
+    {"getUsersTasks", "getUsersTasks", 1},
+    {"Duel", "challengeToDuel", 4},
+    {"TakeFood", "useAllPresents", 4},
+    {"GiveFood", "sendPresent", 4},
+    {"FrStr", "voteForFriend", 4},
+}};
+
+struct Finding {
+    qint64 cycle = 0;
+    QString what;
+};
+
+class CycleInspector {
+  public:
+    CycleInspector(sim::SimServer& sim, QString settingsPath, QString logFolder,
+                   QDateTime worldStart);
+
+    // Reads the state before the first cycle (the keys options.ini holds).
+    void Begin();
+    // Checks the cycle that just ended; `friendsKnown` tells whether the bot
+    // had friends (without any, the duel date is written with no request).
+    void AfterCycle(bool friendsKnown);
+
+    qint64 Cycles() const { return cycle_; }
+    qint64 Requests() const { return requests_; }
+    qint64 Faults() const { return faults_; }
+    qint64 BrokenCycles() const { return brokenCycles_; }
+    const std::map<sim::FaultKind, qint64>& FaultsByKind() const { return faultsByKind_; }
+    const std::map<QString, qint64>& BrokenByCheck() const { return brokenByCheck_; }
+    const std::vector<Finding>& Findings() const { return findings_; }
+    // Days on which each daily action reached the world (a call the world
+    // handled, whatever the client then received).
+    const QMap<QDate, QSet<QString>>& DoneByDay() const { return doneByDay_; }
+    // Gates written on a garbage answer (the world never saw the call).
+    qint64 GatesOnGarbage() const { return gatesOnGarbage_; }
+
+  private:
+    using Options = QMap<QString, QString>;  // "section/key" lower case -> value
+
+    bool ReadOptions(Options* out, QString* problem) const;
+    void CheckOptions();
+    void CheckGates(const Options& before, const Options& after,
+                    const std::vector<sim::RecordedRequest>& game, bool friendsKnown);
+    void CheckLog();
+    void CheckLogBytes(const QString& name, const QByteArray& bytes);
+    void TallyWorldCalls();
+    void Break(const QString& check, const QString& what);
+
+    sim::SimServer& sim_;
+    QString settingsPath_;
+    QString logFolder_;
+    QDateTime worldStart_;
+
+    qint64 cycle_ = 0;
+    qint64 requests_ = 0;
+    qint64 faults_ = 0;
+    qint64 brokenCycles_ = 0;
+    bool cycleBroken_ = false;
+    qint64 gatesOnGarbage_ = 0;
+    std::map<sim::FaultKind, qint64> faultsByKind_;
+    std::map<QString, qint64> brokenByCheck_;
+    std::vector<Finding> findings_;
+    Options options_;
+    QMap<QString, qint64> logOffsets_;
+    QStringList cycleLogLines_;
+    QMap<QDate, QSet<QString>> doneByDay_;
+};
+
+// The resident set of this process, in kB.
+long ResidentKb();
+// Heap bytes in use over all malloc arenas, in kB: a leak raises it, while
+// fragmentation raises only the resident set.
+long HeapInUseKb();
+
+}  // namespace kamora::soak

@@ -1,0 +1,123 @@
+#include "soak_report.h"
+
+namespace kamora::soak {
+
+namespace {
+
+constexpr long kRssToleranceKb = 4096;
+constexpr int kDetailDays = 7;
+constexpr int kListedMisses = 12;
+// After its gate opens an action is due at the next cycle, at most an hour
+// and a second later; a day counts for the action once the run covered two
+// hours of it from that moment.
+constexpr int kCoverageSeconds = 2 * 3600;
+
+const char* FaultName(sim::FaultKind kind) {
+    static const char* const names[] = {"ErrorStatus", "Drop",      "Delay", "Hang",
+                                        "Garbage",     "Truncated", "Gzip",  "Deflate",
+                                        "RawDeflate",  "BrokenGzip"};
+    return names[static_cast<int>(kind)];
+}
+
+bool Allowed(const QDate& day, const DailyAction& action, const RunFigures& f) {
+    const QDateTime opens = std::max(QDateTime(day, QTime(action.gateHour, 0)), f.start);
+    return opens.date() == day && opens.addSecs(kCoverageSeconds) <= f.end;
+}
+
+void PrintDays(FILE* to, const CycleInspector& inspector, const RunFigures& f) {
+    const auto& done = inspector.DoneByDay();
+    std::fprintf(to, "daily actions (+ done, - missed, . not due within the run):\n");
+    std::fprintf(to, "  %-16s", "day");
+    for (const DailyAction& a : kDailyActions) {
+        std::fprintf(to, " %-13s", a.key);
+    }
+    std::fprintf(to, "\n");
+    int allowedTotal[kDailyActions.size()] = {};
+    int doneTotal[kDailyActions.size()] = {};
+    QStringList misses;
+    int dayIndex = 0;
+    for (QDate day = f.start.date(); day <= f.end.date(); day = day.addDays(1), ++dayIndex) {
+        QString row;
+        for (std::size_t i = 0; i < kDailyActions.size(); ++i) {
+            const DailyAction& a = kDailyActions[i];
+            const bool allowed = Allowed(day, a, f);
+            const bool wasDone = done.value(day).contains(QString::fromLatin1(a.key));
+            allowedTotal[i] += allowed ? 1 : 0;
+            doneTotal[i] += allowed && wasDone ? 1 : 0;
+            if (allowed && !wasDone && misses.size() < kListedMisses) {
+                misses.append(day.toString(Qt::ISODate) + u' ' + QString::fromLatin1(a.key));
+            }
+            row += QStringLiteral(" %1").arg(allowed ? (wasDone ? "+" : "-") : ".", -13);
+        }
+        if (dayIndex < kDetailDays) {
+            std::fprintf(to, "  %-16s%s\n",
+                         qPrintable(day.toString(QStringLiteral("yyyy-MM-dd ddd"))),
+                         qPrintable(row));
+        }
+    }
+    std::fprintf(to, "  all %d days: done on the days its gate allows:\n", dayIndex);
+    for (std::size_t i = 0; i < kDailyActions.size(); ++i) {
+        std::fprintf(to, "    %-14s %d of %d\n", kDailyActions[i].key, doneTotal[i],
+                     allowedTotal[i]);
+    }
+    if (!misses.isEmpty()) {
+        std::fprintf(to, "  first missed: %s\n", qPrintable(misses.join(QStringLiteral("; "))));
+    }
+    std::fprintf(to, "  daily dates written on a garbage answer (the world never saw them): %lld\n",
+                 inspector.GatesOnGarbage());
+}
+
+void PrintEnergy(FILE* to, const RunFigures& f) {
+    const double hours = static_cast<double>(f.start.secsTo(f.end)) / 3600.0;
+    const qint64 possible = f.start.secsTo(f.end) / f.regenSeconds;
+    const double regenerated = static_cast<double>(f.energyRegenerated);
+    const double spent = static_cast<double>(f.energySpent);
+    std::fprintf(to,
+                 "energy over %.1f h: started with %d, regenerated %lld (at most %lld without the "
+                 "cap), spent %lld on %d mission steps, %d left\n",
+                 hours, f.startEnergy, f.energyRegenerated, possible, f.energySpent, f.missionSteps,
+                 f.energyLeft);
+    if (regenerated > 0) {
+        std::fprintf(to,
+                     "  spent on missions: %.1f %% of the regenerated energy, %.1f %% of all "
+                     "energy had (yardstick: at least 95 %%)\n",
+                     100.0 * spent / regenerated, 100.0 * spent / (regenerated + f.startEnergy));
+    }
+}
+
+}  // namespace
+
+bool RssFlat(long startKb, long endKb) {
+    return endKb - startKb <= kRssToleranceKb;
+}
+
+void PrintReport(FILE* to, const CycleInspector& inspector, const RunFigures& f, bool rssFlat) {
+    std::fprintf(to, "virtual time: %s .. %s; sign-in attempts %d; %lld friends, %lld cities\n",
+                 qPrintable(f.start.toString(Qt::ISODate)), qPrintable(f.end.toString(Qt::ISODate)),
+                 f.signInAttempts, static_cast<long long>(f.friends),
+                 static_cast<long long>(f.cities));
+    std::fprintf(to, "requests %lld, faulted %lld:", inspector.Requests(), inspector.Faults());
+    for (const auto& [kind, count] : inspector.FaultsByKind()) {
+        std::fprintf(to, " %s=%lld", FaultName(kind), count);
+    }
+    std::fprintf(to, "\nlongest cycle: %lld s of virtual time\n", f.longestCycleMs / 1000);
+    std::fprintf(to, "broken cycles %lld:", inspector.BrokenCycles());
+    for (const auto& [check, count] : inspector.BrokenByCheck()) {
+        std::fprintf(to, " %s=%lld", qPrintable(check), count);
+    }
+    std::fprintf(to, "\n");
+    for (const Finding& finding : inspector.Findings()) {
+        std::fprintf(to, "  cycle %lld: %s\n", finding.cycle, qPrintable(finding.what));
+    }
+    PrintEnergy(to, f);
+    PrintDays(to, inspector, f);
+    std::fprintf(to,
+                 "memory: peak rss %ld kB; %s after the warm-up; heap in use %ld kB after the "
+                 "warm-up, %ld kB at the end\n",
+                 f.rssPeakKb, rssFlat ? "flat" : "GROWING", f.heapStartKb, f.heapEndKb);
+    for (const QString& note : f.notes) {
+        std::fprintf(to, "note: %s\n", qPrintable(note));
+    }
+}
+
+}  // namespace kamora::soak
