@@ -68,8 +68,13 @@ inline QList<QByteArray> LinesOf(const QByteArray& bytes) {
 // inserted at one place (a last line without a line end may then have
 // gained one); every other line is kept byte for byte.
 inline bool KeepsOtherLines(const QByteArray& before, const QByteArray& after) {
-    const QList<QByteArray> old = LinesOf(before);
-    const QList<QByteArray> now = LinesOf(after);
+    // The byte-order mark stays in front of everything and is no line.
+    if (UnicodeIni(before) != UnicodeIni(after)) {
+        return false;
+    }
+    const qsizetype mark = UnicodeIni(before) ? 3 : 0;
+    const QList<QByteArray> old = LinesOf(before.mid(mark));
+    const QList<QByteArray> now = LinesOf(after.mid(mark));
     const auto same = [](const QByteArray& was, const QByteArray& is) {
         return was == is || (!was.endsWith('\n') && is == was + "\r\n");
     };
