@@ -20,7 +20,12 @@ DayTime ToDayTime(const QDate& date) {
 
 DayTime ToDayTime(const QDateTime& local) {
     const QDateTime inLocal = local.toLocalTime();
-    return ToDayTime(inLocal.date()) + inLocal.time().msecsSinceStartOfDay() / kMsPerDay;
+    const DayTime day = ToDayTime(inLocal.date());
+    const double fraction = inLocal.time().msecsSinceStartOfDay() / kMsPerDay;
+    // Before the epoch the whole part is negative and the fraction's size is
+    // still the time of day (as FromDayTime reads it): -1.25 is 06:00 of the
+    // day before the epoch.
+    return day < 0 ? day - fraction : day + fraction;
 }
 
 QDateTime FromDayTime(DayTime days) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace kamora {
 namespace {
 
@@ -15,6 +17,27 @@ TEST(DayTime, CountsDaysSinceTheEpochWithTimeAsFraction) {
     const QDateTime t(QDate(2023, 7, 14), QTime(9, 5, 7, 250));
     EXPECT_EQ(FromDayTime(ToDayTime(t)), t);
     EXPECT_EQ(FromDayTime(ToDayTime(t) + 1.0 / 86400), t.addSecs(1));
+}
+
+TEST(DayTime, DateTimesBeforeTheEpochReadBack) {
+    struct Case {
+        QDateTime local;
+        std::optional<double> days;  // when the figure is worth spelling out
+    };
+    const Case cases[] = {
+        {QDateTime(QDate(1899, 12, 29), QTime(6, 0)), -1.25},
+        {QDateTime(QDate(1899, 12, 1), QTime(18, 0)), -29.75},
+        {QDateTime(QDate(1899, 12, 30), QTime(12, 0)), 0.5},
+        {QDateTime(QDate(1700, 3, 1), QTime(23, 59, 59, 999)), std::nullopt},
+        {QDateTime(QDate(1, 1, 1), QTime(0, 0, 0, 1)), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.local.toString(Qt::ISODateWithMs).toStdString());
+        if (c.days) {
+            EXPECT_DOUBLE_EQ(ToDayTime(c.local), *c.days);
+        }
+        EXPECT_EQ(FromDayTime(ToDayTime(c.local)), c.local);
+    }
 }
 
 TEST(DayTime, TextForms) {

@@ -1,0 +1,66 @@
+// The friends answer of either network's REST interface.
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "fuzz/fuzz_support.h"
+#include "social/sign_in.h"
+
+namespace {
+
+using kamora::ParseFriendsAnswer;
+
+// Ids as numbers, with and without the "response" wrapper.
+void CheckNumberIds(FuzzedDataProvider& in) {
+    // Doubles hold every whole number up to 2^53 exactly.
+    constexpr qint64 kExact = qint64{1} << 53;
+    const int count = in.ConsumeIntegralInRange(0, 12);
+    QJsonArray numbers;
+    QStringList expected;
+    for (int i = 0; i < count; ++i) {
+        const qint64 id = in.ConsumeIntegralInRange(-kExact, kExact);
+        numbers.append(id);
+        expected.append(QString::number(id));
+    }
+    const QString bare = QString::fromUtf8(QJsonDocument(numbers).toJson());
+    const QString wrapped = QString::fromUtf8(
+        QJsonDocument(QJsonObject{{QStringLiteral("response"), numbers}}).toJson());
+    KAMORA_FUZZ_CHECK(ParseFriendsAnswer(bare) == expected);
+    KAMORA_FUZZ_CHECK(ParseFriendsAnswer(wrapped) == expected);
+}
+
+void CheckTextIds(const QStringList& texts) {
+    const QString answer = QString::fromUtf8(
+        QJsonDocument(QJsonObject{{QStringLiteral("response"), QJsonArray::fromStringList(texts)}})
+            .toJson());
+    KAMORA_FUZZ_CHECK(ParseFriendsAnswer(answer) == texts);
+}
+
+void CheckErrorText(const QString& message) {
+    const QJsonObject error{{QStringLiteral("error_code"), 5},
+                            {QStringLiteral("error_msg"), message}};
+    const QString answer =
+        QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("error"), error}}).toJson());
+    QString text;
+    KAMORA_FUZZ_CHECK(!ParseFriendsAnswer(answer, &text));
+    KAMORA_FUZZ_CHECK(text == message);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QString answer =
+        QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    QString error;
+    if (const auto ids = ParseFriendsAnswer(answer, &error)) {
+        KAMORA_FUZZ_CHECK(error.isEmpty());
+    }
+
+    FuzzedDataProvider in(data, size);
+    CheckNumberIds(in);
+    const QString text = kamora::fuzz::Utf8(in.ConsumeRemainingBytesAsString());
+    CheckTextIds(text.split(u'\n'));
+    CheckErrorText(text);
+    return 0;
+}
