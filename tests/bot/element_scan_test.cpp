@@ -7,9 +7,12 @@
 #include <random>
 
 #include "bot/element_scan.h"
+#include "support/plain_extract_tag.h"
 
 namespace kamora {
 namespace {
+
+using test::PlainExtractTag;
 
 QStringList Scan(const QString& content, const QString& element, int skip) {
     QStringList values;
@@ -70,20 +73,6 @@ TEST(ElementScan, StopsWhenTheHandlerSaysSo) {
 // The walk as first written: the rest copied for every element and searched
 // from its start. Quadratic, but the plainest statement of the rule; the walk
 // must give exactly what it gives.
-QString PlainExtractTag(const QString& text, const QString& name) {
-    const QString open = QLatin1Char('<') + name + QLatin1Char('>');
-    const QString close = QStringLiteral("</") + name + QLatin1Char('>');
-    const qsizetype p = text.indexOf(open) + 1;
-    const qsizetype q = text.indexOf(close) + 1;
-    qsizetype start = p + open.size();
-    const qsizetype count = q - start;
-    if (text.size() < start || count < 1) {
-        return {};
-    }
-    start = std::max<qsizetype>(start, 1);
-    return text.mid(start - 1, count);
-}
-
 QStringList PlainScan(const QString& content, const QString& element, int skip) {
     const QString closing = QStringLiteral("</") + element + u'>';
     QStringList values;

@@ -5,9 +5,12 @@
 #include <random>
 
 #include "game/extract_tag.h"
+#include "support/plain_extract_tag.h"
 
 namespace kamora {
 namespace {
+
+using test::PlainExtractTag;
 
 struct ExtractCase {
     const char* what;
@@ -51,21 +54,6 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractCase{"entities and comments left as they are",
                     "<city>&amp;<!-- no data in 'mastery' --></city>", "city",
                     "&amp;<!-- no data in 'mastery' -->"}));
-
-// The rule written out as plainly as possible, with two whole-text searches.
-QString PlainExtractTag(const QString& text, const QString& name) {
-    const QString open = QLatin1Char('<') + name + QLatin1Char('>');
-    const QString close = QStringLiteral("</") + name + QLatin1Char('>');
-    const qsizetype p = text.indexOf(open) + 1;
-    const qsizetype q = text.indexOf(close) + 1;
-    qsizetype start = p + open.size();
-    const qsizetype count = q - start;
-    if (text.size() < start || count < 1) {
-        return {};
-    }
-    start = std::max<qsizetype>(start, 1);
-    return text.mid(start - 1, count);
-}
 
 // Random runs of whole and broken tags, short and long names (a name longer
 // than the tag buffer on the stack included).
