@@ -16,16 +16,10 @@ namespace {
 
 class Demo : public testing::SimTest {
   protected:
-    test::ScopedCurrentDir dir_;
-};
-
-TEST_F(Demo, TheWindowSignsInByItselfAndPlaysTheFirstCycle) {
-    const QString program =
-        qEnvironmentVariable("KAMORA_BUILD_DIR") + QStringLiteral("/app/kamora-bot");
-    ASSERT_TRUE(QFile::exists(program)) << "set KAMORA_BUILD_DIR (ctest does)";
-    const QString ini = testing::WriteSimIni(Sim(), dir_.Path());
-    const sim::Account& account = VkAccount();
-    {
+    // options.ini as the demo leaves it: the VK demo player's login and clear
+    // password (as older files hold it), saved sign-in ticked.
+    void WriteSavedSignIn() {
+        const sim::Account& account = VkAccount();
         QFile options(dir_.FilePath(QStringLiteral("options.ini")));
         ASSERT_TRUE(options.open(QIODevice::WriteOnly));
         options.write(ToCp1251(
@@ -34,6 +28,16 @@ TEST_F(Demo, TheWindowSignsInByItselfAndPlaysTheFirstCycle) {
                 .arg(QString::fromStdString(account.login),
                      QString::fromStdString(account.password))));
     }
+
+    test::ScopedCurrentDir dir_;
+};
+
+TEST_F(Demo, TheWindowSignsInByItselfAndPlaysTheFirstCycle) {
+    const QString program =
+        qEnvironmentVariable("KAMORA_BUILD_DIR") + QStringLiteral("/app/kamora-bot");
+    ASSERT_TRUE(QFile::exists(program)) << "set KAMORA_BUILD_DIR (ctest does)";
+    const QString ini = testing::WriteSimIni(Sim(), dir_.Path());
+    WriteSavedSignIn();
 
     QProcess bot;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -61,7 +65,7 @@ TEST_F(Demo, TheWindowSignsInByItselfAndPlaysTheFirstCycle) {
     bot.waitForFinished();
     ASSERT_TRUE(played);
     EXPECT_TRUE(stillRunning) << QString::fromUtf8(bot.readAllStandardError()).toStdString();
-    EXPECT_GT(TheWorld().MissionSteps(account.viewerId), 0);
+    EXPECT_GT(TheWorld().MissionSteps(VkAccount().viewerId), 0);
 }
 
 // The saved password cannot be protected (no Secret Service, and the key
@@ -71,15 +75,8 @@ TEST_F(Demo, AKeyStoreThatCannotBeOpenedIsShownNotAnAbort) {
     const QString program =
         qEnvironmentVariable("KAMORA_BUILD_DIR") + QStringLiteral("/app/kamora-bot");
     const QString ini = testing::WriteSimIni(Sim(), dir_.Path());
-    const sim::Account& account = VkAccount();
+    WriteSavedSignIn();
     {
-        QFile options(dir_.FilePath(QStringLiteral("options.ini")));
-        ASSERT_TRUE(options.open(QIODevice::WriteOnly));
-        options.write(ToCp1251(
-            QStringLiteral(
-                "[user]\r\nportal=0\r\nlogin=%1\r\npass=%2\r\n[Options]\r\nsCheckBox28=1\r\n")
-                .arg(QString::fromStdString(account.login),
-                     QString::fromStdString(account.password))));
         QFile notAFolder(dir_.FilePath(QStringLiteral("data")));
         ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
     }
