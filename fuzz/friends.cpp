@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
+#include <iterator>
 
 #include "fuzz/fuzz_support.h"
 #include "social/sign_in.h"
@@ -10,6 +12,18 @@
 namespace {
 
 using kamora::ParseFriendsAnswer;
+
+// Only ids of ASCII digits go into signed game requests.
+bool IsDigitId(const QString& id) {
+    return !id.isEmpty() &&
+           std::all_of(id.begin(), id.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+QStringList DigitIds(const QStringList& ids) {
+    QStringList kept;
+    std::copy_if(ids.begin(), ids.end(), std::back_inserter(kept), IsDigitId);
+    return kept;
+}
 
 // Ids as numbers, with and without the "response" wrapper.
 void CheckNumberIds(FuzzedDataProvider& in) {
@@ -26,15 +40,20 @@ void CheckNumberIds(FuzzedDataProvider& in) {
     const QString bare = QString::fromUtf8(QJsonDocument(numbers).toJson());
     const QString wrapped = QString::fromUtf8(
         QJsonDocument(QJsonObject{{QStringLiteral("response"), numbers}}).toJson());
-    KAMORA_FUZZ_CHECK(ParseFriendsAnswer(bare) == expected);
-    KAMORA_FUZZ_CHECK(ParseFriendsAnswer(wrapped) == expected);
+    KAMORA_FUZZ_CHECK(ParseFriendsAnswer(bare) == DigitIds(expected));
+    KAMORA_FUZZ_CHECK(ParseFriendsAnswer(wrapped) == DigitIds(expected));
 }
 
 void CheckTextIds(const QStringList& texts) {
     const QString answer = QString::fromUtf8(
         QJsonDocument(QJsonObject{{QStringLiteral("response"), QJsonArray::fromStringList(texts)}})
             .toJson());
-    KAMORA_FUZZ_CHECK(ParseFriendsAnswer(answer) == texts);
+    QStringList skipped;
+    KAMORA_FUZZ_CHECK(ParseFriendsAnswer(answer, nullptr, &skipped) == DigitIds(texts));
+    for (const QString& id : skipped) {
+        KAMORA_FUZZ_CHECK(!IsDigitId(id) && texts.contains(id));
+        KAMORA_FUZZ_CHECK(!kamora::SkippedFriendIdLine(id).contains(u'\n'));
+    }
 }
 
 void CheckErrorText(const QString& message) {
@@ -55,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QString error;
     if (const auto ids = ParseFriendsAnswer(answer, &error)) {
         KAMORA_FUZZ_CHECK(error.isEmpty());
+        KAMORA_FUZZ_CHECK(DigitIds(*ids) == *ids);
     }
 
     FuzzedDataProvider in(data, size);
