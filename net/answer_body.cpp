@@ -31,6 +31,11 @@ AnswerBody ReadBounded(QIODevice& source, const AnswerReading& how) {
     if (body.bytes.size() > how.maxBytes) {
         return Failed(tooLarge);
     }
+    if (how.announcedBytes >= 0 && body.bytes.size() < how.announcedBytes) {
+        return Failed(QStringLiteral("the answer ended after %1 of the %2 bytes it announced")
+                          .arg(body.bytes.size())
+                          .arg(how.announcedBytes));
+    }
     if (!body.bytes.isEmpty() && IsCompressed(how.contentEncoding)) {
         Inflated inflated = Inflate(body.bytes, how.maxBytes);
         switch (inflated.outcome) {

@@ -24,6 +24,11 @@ struct AnswerReading {
     bool oneCharPerByte = false;
     QString fallbackCharset;  // when no charset is named (and not one per byte)
     qsizetype maxBytes = kMaxBodyBytes;
+    // The length the answer's head announced for its body as sent (before
+    // inflating), or -1 when it named none or sends no body. Fewer bytes
+    // mean the connection closed early, and the HTTP layer does not always
+    // report that as an error.
+    qint64 announcedBytes = -1;
 };
 
 struct AnswerBody {
@@ -33,8 +38,9 @@ struct AnswerBody {
     QString error;  // why not, for diagnostics only
 };
 
-// Reads all of `source`. A body past the bound, one that does not inflate,
-// and one whose reading runs out of memory come back as not ok.
+// Reads all of `source`. A body past the bound, one shorter than announced,
+// one that does not inflate, and one whose reading runs out of memory come
+// back as not ok.
 AnswerBody ReadAnswerBody(QIODevice& source, const AnswerReading& how);
 
 }  // namespace kamora

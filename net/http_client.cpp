@@ -27,9 +27,20 @@ constexpr int kSocialMaxRedirects = 15;
 
 enum class Verb { Get, Head, Post };
 
-bool AnnouncesTooMuch(const QNetworkReply& reply) {
+// Content-Length, or -1 when the answer names none. Qt inflates nothing
+// (Accept-Encoding is ours), so it counts the very bytes that we read.
+qint64 AnnouncedLength(const QNetworkReply& reply) {
     const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
-    return length.isValid() && length.toLongLong() > kMaxBodyBytes;
+    return length.isValid() ? length.toLongLong() : -1;
+}
+
+bool AnnouncesTooMuch(const QNetworkReply& reply) {
+    return AnnouncedLength(reply) > kMaxBodyBytes;
+}
+
+// Answers that never carry a body, whatever length they name.
+bool SendsBody(int status) {
+    return status != 204 && status != 304 && (status < 100 || status >= 200);
 }
 
 }  // namespace
@@ -53,7 +64,7 @@ struct HttpClient::Impl {
                         const QByteArray& body) const;
     void WaitUntilIdle();
     HttpResult Execute(Verb verb, const QUrl& url, const QByteArray& body);
-    HttpResult Collect(QNetworkReply& reply, bool ended, bool tooLarge) const;
+    HttpResult Collect(QNetworkReply& reply, bool ended, bool tooLarge, bool bodyExpected) const;
 };
 
 std::shared_ptr<QNetworkAccessManager> HttpClient::Impl::Manager() {
@@ -171,14 +182,15 @@ HttpResult HttpClient::Impl::Execute(Verb verb, const QUrl& url, const QByteArra
     Shutdown::ExitIfRequested();
     const bool answered = ended;
     end();
-    HttpResult result = Collect(*reply, answered, tooLarge);
+    HttpResult result = Collect(*reply, answered, tooLarge, bodyExpected);
     // Not deleteLater: the loop that would run deferred deletes may be an
     // outer one that never regains control while nested calls go on.
     delete reply;
     return result;
 }
 
-HttpResult HttpClient::Impl::Collect(QNetworkReply& reply, bool ended, bool tooLarge) const {
+HttpResult HttpClient::Impl::Collect(QNetworkReply& reply, bool ended, bool tooLarge,
+                                     bool bodyExpected) const {
     HttpResult result;
     if (tooLarge) {
         result.error = QStringLiteral("the answer is larger than %1 bytes").arg(kMaxBodyBytes);
@@ -206,6 +218,9 @@ HttpResult HttpClient::Impl::Collect(QNetworkReply& reply, bool ended, bool tooL
     how.contentType = reply.rawHeader("Content-Type");
     how.oneCharPerByte = kind == Kind::Game;
     how.fallbackCharset = fallbackCharset;
+    if (bodyExpected && SendsBody(result.status)) {
+        how.announcedBytes = AnnouncedLength(reply);
+    }
     AnswerBody answer = ReadAnswerBody(reply, how);
     if (!answer.ok && result.error.isEmpty()) {
         result.error = answer.error;

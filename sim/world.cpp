@@ -341,18 +341,24 @@ std::string World::OnSendPresent(Player& p, const Fields& fields) {
     SentPresent sent{SplitCommas(FieldValue(fields, "recipients")),
                      FieldValue(fields, "present_id")};
     const auto count = static_cast<long long>(sent.recipients.size());
-    p.presentsSent.push_back(std::move(sent));
+    if (options_.keepHistory) {
+        p.presentsSent.push_back(std::move(sent));
+    }
     return "<presents>" + Tag("sent", count) + "</presents>";
 }
 
 std::string World::OnDuel(Player& p, const Fields& fields) {
     const std::string enemy = FieldValue(fields, "enemy");
-    p.duels.push_back(enemy);
+    if (options_.keepHistory) {
+        p.duels.push_back(enemy);
+    }
     return "<duel>" + Tag("enemy", XmlText(enemy)) + Tag("win", 1) + "</duel>";
 }
 
 std::string World::OnVote(Player& p, const Fields& fields) {
-    p.votes.push_back(FieldValue(fields, "friend_uid"));
+    if (options_.keepHistory) {
+        p.votes.push_back(FieldValue(fields, "friend_uid"));
+    }
     return "<vote>" + Tag("result", "ok") + "</vote>";
 }
 

@@ -59,6 +59,10 @@ struct WorldOptions {
     // When every mission of a city is complete, getCityInfo starts them over
     // (the next mastery level), so a long demo never runs dry.
     bool renewMissions = false;
+    // Keep every present sent, duel and vote for PresentsSent, Duels and
+    // Votes. A run of months turns that off so that its memory shows the
+    // program under test, not the world's history.
+    bool keepHistory = true;
 };
 
 class World {

@@ -285,14 +285,29 @@ void CycleInspector::CheckLogBytes(const QString& name, const QByteArray& bytes)
 }
 
 void CycleInspector::TallyWorldCalls() {
+    const QDate first = worldStart_.date();
     for (const sim::GameCall& call : sim_.TheWorld().TakeCalls()) {
-        for (const DailyAction& action : kDailyActions) {
-            if (call.method == action.method) {
-                doneByDay_[worldStart_.addMSecs(call.atMs).date()].insert(
-                    QString::fromLatin1(action.key));
+        for (std::size_t i = 0; i < kDailyActions.size(); ++i) {
+            if (call.method != kDailyActions[i].method) {
+                continue;
             }
+            const qint64 day = first.daysTo(worldStart_.addMSecs(call.atMs).date());
+            if (day < 0) {
+                continue;
+            }
+            const auto index = static_cast<std::size_t>(day);
+            if (doneByDay_.size() <= index) {
+                doneByDay_.resize(index + 1, 0);
+            }
+            doneByDay_[index] |= static_cast<std::uint8_t>(1U << i);
         }
     }
+}
+
+bool CycleInspector::DoneOn(const QDate& day, std::size_t action) const {
+    const qint64 index = worldStart_.date().daysTo(day);
+    return index >= 0 && static_cast<std::size_t>(index) < doneByDay_.size() &&
+           (doneByDay_[static_cast<std::size_t>(index)] & (1U << action)) != 0;
 }
 
 }  // namespace kamora::soak

@@ -8,7 +8,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QMap>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -35,6 +34,7 @@ inline constexpr std::array<DailyAction, 5> kDailyActions = {{
     {"GiveFood", "sendPresent", 4},
     {"FrStr", "voteForFriend", 4},
 }};
+static_assert(kDailyActions.size() <= 8, "one bit per action in a byte a day");
 
 struct Finding {
     qint64 cycle = 0;
@@ -59,9 +59,10 @@ class CycleInspector {
     const std::map<sim::FaultKind, qint64>& FaultsByKind() const { return faultsByKind_; }
     const std::map<QString, qint64>& BrokenByCheck() const { return brokenByCheck_; }
     const std::vector<Finding>& Findings() const { return findings_; }
-    // Days on which each daily action reached the world (a call the world
-    // handled, whatever the client then received).
-    const QMap<QDate, QSet<QString>>& DoneByDay() const { return doneByDay_; }
+    // Whether daily action `action` (an index into kDailyActions) reached the
+    // world on `day` (a call the world handled, whatever the client then
+    // received).
+    bool DoneOn(const QDate& day, std::size_t action) const;
     // Gates written on a garbage answer (the world never saw the call).
     qint64 GatesOnGarbage() const { return gatesOnGarbage_; }
 
@@ -94,7 +95,10 @@ class CycleInspector {
     Options options_;
     QMap<QString, qint64> logOffsets_;
     QStringList cycleLogLines_;
-    QMap<QDate, QSet<QString>> doneByDay_;
+    // One byte a day from the world's first day, a bit per daily action:
+    // the record grows with the run, so it stays small beside what the
+    // memory figures are meant to show.
+    std::vector<std::uint8_t> doneByDay_;
 };
 
 // The resident set of this process, in kB.

@@ -156,6 +156,8 @@ int Run(const Arguments& args) {
     sim::SimOptions simOptions;
     // A long run must not run out of missions.
     simOptions.world.renewMissions = true;
+    // Nothing here reads them, and they would grow with every simulated day.
+    simOptions.world.keepHistory = false;
     sim::SimServer sim(simOptions);
     sim.Start();
 

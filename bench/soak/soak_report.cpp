@@ -25,7 +25,6 @@ bool Allowed(const QDate& day, const DailyAction& action, const RunFigures& f) {
 }
 
 void PrintDays(FILE* to, const CycleInspector& inspector, const RunFigures& f) {
-    const auto& done = inspector.DoneByDay();
     std::fprintf(to, "daily actions (+ done, - missed, . not due within the run):\n");
     std::fprintf(to, "  %-16s", "day");
     for (const DailyAction& a : kDailyActions) {
@@ -41,7 +40,7 @@ void PrintDays(FILE* to, const CycleInspector& inspector, const RunFigures& f) {
         for (std::size_t i = 0; i < kDailyActions.size(); ++i) {
             const DailyAction& a = kDailyActions[i];
             const bool allowed = Allowed(day, a, f);
-            const bool wasDone = done.value(day).contains(QString::fromLatin1(a.key));
+            const bool wasDone = inspector.DoneOn(day, i);
             allowedTotal[i] += allowed ? 1 : 0;
             doneTotal[i] += allowed && wasDone ? 1 : 0;
             if (allowed && !wasDone && misses.size() < kListedMisses) {

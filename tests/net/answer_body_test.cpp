@@ -56,6 +56,38 @@ TEST(AnswerBodyTest, BodiesPastTheLimitAreNotAnswers) {
         << inflated.error.toStdString();
 }
 
+// The length counts the bytes as sent: a gzip body is held to its own
+// length, not to what it inflates to.
+TEST(AnswerBodyTest, BodiesShorterThanAnnouncedAreNotAnswers) {
+    const QByteArray gzip = test::GzipOfZeros(1);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        AnswerReading how;
+        qint64 announced;
+        bool ok;
+    } cases[] = {
+        {"none of the body", {}, {}, 1024, false},
+        {"part of the body", QByteArray(100, 'x'), {}, 1024, false},
+        {"all of the body", QByteArray(1024, 'x'), {}, 1024, true},
+        {"no length named", QByteArray(100, 'x'), {}, -1, true},
+        {"an empty body announced empty", {}, {}, 0, true},
+        {"gzip, all of it", gzip, Gzip(), gzip.size(), true},
+        {"gzip, one byte short", gzip.left(gzip.size() - 1), Gzip(), gzip.size(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AnswerReading how = c.how;
+        how.announcedBytes = c.announced;
+        const AnswerBody body = Read(c.bytes, how);
+        EXPECT_EQ(body.ok, c.ok) << body.error.toStdString();
+        if (!c.ok) {
+            EXPECT_TRUE(body.bytes.isEmpty());
+            EXPECT_TRUE(body.error.contains(QStringLiteral("announced")));
+        }
+    }
+}
+
 // A current address-space size plus a little: what inflating a few MiB more
 // would need is then refused by the allocator.
 void LimitAddressSpaceToCurrentUsePlus(rlim_t headroom) {
