@@ -18,8 +18,9 @@ IniWrite TakeWrite(FuzzedDataProvider& in) {
     return w;
 }
 
+// Names are one when they differ only in letter case or in blanks around them.
 bool SameName(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
