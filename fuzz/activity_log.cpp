@@ -14,20 +14,11 @@
 
 namespace {
 
+using kamora::fuzz::ReadFile;
+using kamora::fuzz::WriteFile;
+
 const QByteArray kCrLf("\r\n");
 const QDateTime kNow(QDate(2024, 3, 1), QTime(12, 0, 5));
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    KAMORA_FUZZ_CHECK(file.open(QIODevice::ReadOnly));
-    return file.readAll();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    KAMORA_FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    KAMORA_FUZZ_CHECK(file.write(bytes) == bytes.size());
-}
 
 // The bytes of one written line: every line break in the text made CR LF.
 QByteArray FileLine(const QString& text) {

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -54,6 +55,19 @@ inline const QString& ScratchFolder() {
         return path;
     }();
     return *folder;
+}
+
+// Scratch files of the targets that read and write real files.
+inline QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    KAMORA_FUZZ_CHECK(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+inline void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    KAMORA_FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    KAMORA_FUZZ_CHECK(file.write(bytes) == bytes.size());
 }
 
 }  // namespace kamora::fuzz

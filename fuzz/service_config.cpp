@@ -10,6 +10,8 @@
 
 namespace {
 
+using kamora::fuzz::WriteFile;
+
 using kamora::ServiceConfig;
 
 struct Field {
@@ -33,12 +35,6 @@ const Field kFields[] = {
     {"Secrets", "GameSecretA", &ServiceConfig::GameSecretA},
     {"Secrets", "GameSecretB", &ServiceConfig::GameSecretB},
 };
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    KAMORA_FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    KAMORA_FUZZ_CHECK(file.write(bytes) == bytes.size());
-}
 
 std::optional<ServiceConfig> Load(const QString& path) {
     try {

@@ -12,20 +12,11 @@
 
 namespace {
 
+using kamora::fuzz::ReadFile;
+using kamora::fuzz::WriteFile;
+
 using kamora::Settings;
 using kamora::fuzz::IniWrite;
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    KAMORA_FUZZ_CHECK(file.open(QIODevice::ReadOnly));
-    return file.readAll();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    KAMORA_FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    KAMORA_FUZZ_CHECK(file.write(bytes) == bytes.size());
-}
 
 QDate DateOf(FuzzedDataProvider& in) {
     return QDate::fromJulianDay(
