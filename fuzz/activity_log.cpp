@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
 #include "common/clock.h"
 #include "common/cp1251.h"
@@ -21,10 +20,13 @@ const QByteArray kCrLf("\r\n");
 const QDateTime kNow(QDate(2024, 3, 1), QTime(12, 0, 5));
 
 // The bytes of one written line: every line break in the text made CR LF.
+// (Plain replacing: a regular expression matches nothing in a text with an
+// unpaired surrogate.)
 QByteArray FileLine(const QString& text) {
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
     QString line = QStringLiteral("12:00:05:\t") + text;
-    line.replace(breaks, QStringLiteral("\r\n"));
+    line.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(u'\r', u'\n')
+        .replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     return kamora::ToCp1251(line) + kCrLf;
 }
 

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <algorithm>
 #include <iterator>
 
@@ -50,8 +51,10 @@ void CheckTextIds(const QStringList& texts) {
             .toJson());
     QStringList skipped;
     KAMORA_FUZZ_CHECK(ParseFriendsAnswer(answer, nullptr, &skipped) == DigitIds(texts));
+    const QSet<QString> given(texts.begin(), texts.end());
+    KAMORA_FUZZ_CHECK(QSet<QString>(skipped.begin(), skipped.end()).size() == skipped.size());
     for (const QString& id : skipped) {
-        KAMORA_FUZZ_CHECK(!IsDigitId(id) && texts.contains(id));
+        KAMORA_FUZZ_CHECK(!IsDigitId(id) && given.contains(id));
         KAMORA_FUZZ_CHECK(!kamora::SkippedFriendIdLine(id).contains(u'\n'));
     }
 }

@@ -48,7 +48,11 @@ CC=clang CXX=clang++ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -D
     >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1}
+# Only the allocating frame of each allocation is kept: recording whole
+# allocation stacks made the targets that allocate much (JSON, files) two to
+# three times slower, and slower the longer they ran. Every check stays on; for
+# full stacks in a report, run the target on the saved input by hand.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:malloc_context_size=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 mkdir -p "$BUILD/artifacts"

@@ -6,6 +6,7 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 #include <QLocale>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
@@ -46,6 +47,9 @@ bool IsDigitId(const QString& id) {
 std::optional<QStringList> IdsOf(const QJsonArray& array, QStringList* skipped) {
     QStringList ids;
     ids.reserve(array.size());
+    // Looked up in a set, not in the list: an answer can hold hundreds of
+    // thousands of distinct bad ids.
+    QSet<QString> skippedSeen;
     for (const QJsonValue& item : array) {
         QString id;
         if (item.isDouble()) {
@@ -57,7 +61,8 @@ std::optional<QStringList> IdsOf(const QJsonArray& array, QStringList* skipped) 
         }
         if (IsDigitId(id)) {
             ids.append(id);
-        } else if (skipped && !skipped->contains(id)) {
+        } else if (skipped && !skippedSeen.contains(id)) {
+            skippedSeen.insert(id);
             skipped->append(id);
         }
     }

@@ -2,13 +2,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QSaveFile>
-#include <QStringDecoder>
-#include <optional>
 
 #include "common/cp1251.h"
 #include "common/day_time.h"
+#include "store/log_text.h"
 
 namespace kamora {
 
@@ -16,38 +14,9 @@ namespace {
 
 const QByteArray kCrLf("\r\n");
 
-struct ByteOrderMark {
-    QByteArray bytes;
-    QStringConverter::Encoding encoding;
-};
-
-const ByteOrderMark kMarks[] = {
-    {QByteArray("\xEF\xBB\xBF"), QStringConverter::Utf8},
-    {QByteArray("\xFF\xFE"), QStringConverter::Utf16LE},
-    {QByteArray("\xFE\xFF"), QStringConverter::Utf16BE},
-};
-
-std::optional<ByteOrderMark> MarkAtStart(const QByteArray& head) {
-    for (const ByteOrderMark& mark : kMarks) {
-        if (head.startsWith(mark.bytes)) {
-            return mark;
-        }
-    }
-    return std::nullopt;
-}
-
 [[noreturn]] void Fail(const QString& what, const QFileDevice& file) {
     throw LogWriteError(
         (what + file.fileName() + QStringLiteral(": ") + file.errorString()).toStdString());
-}
-
-// Every CR LF, lone CR and lone LF becomes CR LF: the line breaks that a
-// line-by-line reading of the file would find, written back as they would be.
-QString WithCrLfBreaks(const QString& text) {
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
-    QString normal = text;
-    normal.replace(breaks, QStringLiteral("\r\n"));
-    return normal;
 }
 
 // The whole file as lines ending in CR LF, in windows-1251.
@@ -94,11 +63,8 @@ QByteArray PrepareDayFile(const QString& path) {
         Fail(QStringLiteral("Cannot read the log file "), file);
     }
     const qint64 size = file.size();
-    const QByteArray head = file.read(3);
-    if (const std::optional<ByteOrderMark> mark = MarkAtStart(head)) {
-        QStringDecoder decoder(mark->encoding, QStringDecoder::Flag::Stateless);
-        const QString text = decoder.decode(ReadAll(file).mid(mark->bytes.size()));
-        Rewrite(path, AsCp1251Lines(text));
+    if (StartsWithByteOrderMark(file.read(3))) {
+        Rewrite(path, AsCp1251Lines(DecodeLogBytes(ReadAll(file))));
         return {};
     }
     if (size == 0) {
@@ -111,7 +77,7 @@ QByteArray PrepareDayFile(const QString& path) {
     }
     if (tail.endsWith('\n') || tail == "\n\r") {
         // A bare LF from another writer: only a rewrite turns it into CR LF.
-        Rewrite(path, AsCp1251Lines(FromCp1251(ReadAll(file))));
+        Rewrite(path, AsCp1251Lines(DecodeLogBytes(ReadAll(file))));
         return {};
     }
     if (tail.endsWith('\r')) {

@@ -1,40 +1,41 @@
 #include "store/day_log.h"
 
 #include <QFile>
-#include <QRegularExpression>
-#include <QStringDecoder>
+#include <QStringView>
 
-#include "common/cp1251.h"
+#include "store/log_text.h"
 
 namespace kamora {
 
 namespace {
 
-QString DecodeLogBytes(const QByteArray& bytes) {
-    struct Mark {
-        const char* bytes;
-        QStringConverter::Encoding encoding;
-    };
-    static const Mark kMarks[] = {
-        {"\xEF\xBB\xBF", QStringConverter::Utf8},
-        {"\xFF\xFE", QStringConverter::Utf16LE},
-        {"\xFE\xFF", QStringConverter::Utf16BE},
-    };
-    for (const Mark& mark : kMarks) {
-        const QByteArray markBytes(mark.bytes);
-        if (bytes.startsWith(markBytes)) {
-            QStringDecoder decoder(mark.encoding, QStringDecoder::Flag::Stateless);
-            return decoder.decode(bytes.mid(markBytes.size()));
-        }
-    }
-    return FromCp1251(bytes);
+bool IsAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
 }
 
-// "9:05:07" and "21:05:07"; the separator after the time is ":\t".
-const QRegularExpression& TimedLine() {
-    static const QRegularExpression pattern(QStringLiteral("^(\\d{1,2}:\\d{2}:\\d{2}):\\t(.*)$"),
-                                            QRegularExpression::DotMatchesEverythingOption);
-    return pattern;
+// "9:05:07" or "21:05:07".
+bool IsTimeText(QStringView text) {
+    if (text.size() != 7 && text.size() != 8) {
+        return false;
+    }
+    const qsizetype firstColon = text.size() - 6;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool colon = i == firstColon || i == firstColon + 3;
+        if (colon ? text[i] != u':' : !IsAsciiDigit(text[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A line the log wrote starts with its time and ":\t". Read without a regular
+// expression, which would match nothing in a line with an unpaired surrogate.
+DayLogLine ParseLine(const QString& text) {
+    const qsizetype end = text.indexOf(QLatin1String(":\t"));
+    if (end < 0 || !IsTimeText(QStringView(text).left(end))) {
+        return {QString(), text};
+    }
+    return {text.left(end), text.mid(end + 2)};
 }
 
 }  // namespace
@@ -49,20 +50,14 @@ QList<DayLogLine> ReadDayLog(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
     }
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
-    QStringList texts = DecodeLogBytes(file.readAll()).split(breaks);
+    QStringList texts = SplitAtLineBreaks(DecodeLogBytes(file.readAll()));
     if (!texts.isEmpty() && texts.last().isEmpty()) {
         texts.removeLast();  // the break that ends the last line
     }
     QList<DayLogLine> lines;
     lines.reserve(texts.size());
     for (const QString& text : texts) {
-        const QRegularExpressionMatch match = TimedLine().match(text);
-        if (match.hasMatch()) {
-            lines.append({match.captured(1), match.captured(2)});
-        } else {
-            lines.append({QString(), text});
-        }
+        lines.append(ParseLine(text));
     }
     return lines;
 }

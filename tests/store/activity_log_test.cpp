@@ -124,6 +124,18 @@ INSTANTIATE_TEST_SUITE_P(
                       MarkedFile{"utf16be", "\xFE\xFF" + Utf16(kMarkedText, false)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An unpaired surrogate (a damaged UTF-16 file, or a text that came that way)
+// must not stop the line breaks from being made CR LF.
+TEST_F(ActivityLogTest, UnpairedSurrogateStillGetsCrLfBreaks) {
+    ASSERT_TRUE(QDir().mkpath("log"));
+    const QString damaged =
+        QStringLiteral("8:00:00:\ta") + QChar(0xD800) + QStringLiteral("b\rc\n");
+    WriteBytes(kDayFile, "\xFF\xFE" + Utf16(damaged, true));
+    log_.WriteLog(QStringLiteral("x") + QChar(0xDC00) + QStringLiteral("\nвторая"));
+    EXPECT_EQ(ReadBytes(kDayFile), ToCp1251("8:00:00:\ta?b\r\nc\r\n"
+                                            "9:05:07:\tx?\r\nвторая\r\n"));
+}
+
 // What reading the day's file line by line, adding the line and writing every
 // line back with CR LF would leave on disk.
 QByteArray RewrittenWithLine(const QByteArray& existing, const QByteArray& line) {

@@ -77,6 +77,32 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodingCase{"Utf16LeWithMark", Utf16Le(kTwoLines)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A damaged UTF-16 file: the unpaired surrogate stays in its line, and the
+// lines and times around it are read as usual.
+TEST_F(DayLogTest, UnpairedSurrogateDoesNotJoinTheLines) {
+    WriteDayFile(Utf16Le(QStringLiteral("9:05:07:\tСобрали") + QChar(0xD800) +
+                         QStringLiteral("\r10:00:00:\tСобрали папиросы(3).\n")));
+    const QList<DayLogLine> lines = ReadDayLog(DayFile());
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].time, QStringLiteral("9:05:07"));
+    EXPECT_EQ(lines[0].text, QStringLiteral("Собрали") + QChar(0xD800));
+    EXPECT_EQ(ListLine(lines[1]), QStringLiteral("10:00:00: Собрали папиросы(3)."));
+}
+
+TEST_F(DayLogTest, OnlyALeadingTimeAndTabMakeATimedLine) {
+    WriteDayFile(
+        ToCp1251(QStringLiteral("9:5:07:\ta\r\n123:05:07:\tb\r\n9:05:07 c\r\n"
+                                "x9:05:07:\td\r\n9:05:07:e\r\n21:05:07:\t\r\n")));
+    const QList<DayLogLine> lines = ReadDayLog(DayFile());
+    ASSERT_EQ(lines.size(), 6);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(lines[i].time.isEmpty()) << i;
+    }
+    EXPECT_EQ(lines[2].text, QStringLiteral("9:05:07 c"));
+    EXPECT_EQ(lines[5].time, QStringLiteral("21:05:07"));
+    EXPECT_TRUE(lines[5].text.isEmpty());
+}
+
 TEST_F(DayLogTest, NoFileReadsAsNoLines) {
     EXPECT_TRUE(ReadDayLog(DayFile()).isEmpty());
 }
