@@ -41,13 +41,19 @@ class Headless : public testing::SimTest {
         SimTest::TearDown();
     }
 
-    void WriteOptions(const QString& login, const QString& password, int portal = 0) {
+    // `keepSignIn` is "Сохранить логин и пароль": without it a sign-in erases
+    // the saved login, and the next start has none.
+    void WriteOptions(const QString& login, const QString& password, int portal = 0,
+                      bool keepSignIn = false) {
         QFile file(dir_.FilePath(QStringLiteral("options.ini")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         // A clear password, as older settings files hold it.
         file.write(ToCp1251(QStringLiteral("[user]\r\nportal=%3\r\nlogin=%1\r\npass=%2\r\n")
                                 .arg(login, password)
                                 .arg(portal)));
+        if (keepSignIn) {
+            file.write("[Options]\r\nsCheckBox28=1\r\n");
+        }
     }
 
     void StartIn(QProcess& bot,
@@ -204,11 +210,13 @@ TEST_F(Headless, RunsWithoutTheWindowsLibraries) {
 // says who runs; a bot killed outright does not block the next start.
 TEST_F(Headless, ASecondBotInTheFolderIsRefusedAndAKilledOneDoesNotBlock) {
     const sim::Account& account = VkAccount();
-    WriteOptions(QString::fromStdString(account.login), QString::fromStdString(account.password));
+    WriteOptions(QString::fromStdString(account.login), QString::fromStdString(account.password), 0,
+                 true);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KAMORA_PASSWORD"), QString::fromStdString(account.password));
     Start(env);
-    ASSERT_TRUE(WaitForOutput(QStringLiteral("Вход выполнен"))) << output_.toStdString();
+    // After the first cycle the sign-in is over and its settings are written.
+    ASSERT_TRUE(WaitForOutput(QStringLiteral("Следующий цикл"))) << output_.toStdString();
 
     QProcess second;
     StartIn(second, env);
@@ -223,7 +231,8 @@ TEST_F(Headless, ASecondBotInTheFolderIsRefusedAndAKilledOneDoesNotBlock) {
     ASSERT_TRUE(QFile::exists(dir_.FilePath(QStringLiteral("kamora-bot.lock"))));
     output_.clear();
     Start(env);
-    EXPECT_TRUE(WaitForOutput(QStringLiteral("Вход выполнен"))) << output_.toStdString();
+    EXPECT_TRUE(WaitForOutput(QStringLiteral("Вход выполнен")))
+        << output_.toStdString() << bot_.readAllStandardError().toStdString();
     bot_.terminate();
     EXPECT_EQ(WaitForExit(), 0);
     EXPECT_FALSE(QFile::exists(dir_.FilePath(QStringLiteral("kamora-bot.lock"))));
