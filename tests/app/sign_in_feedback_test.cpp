@@ -12,12 +12,12 @@
 #include <memory>
 #include <vector>
 
-#include "app/message_display.h"
 #include "app/unit1.h"
 #include "bot/bot.h"
 #include "common/cp1251.h"
 #include "store/day_log.h"
 #include "support/file_bytes.h"
+#include "support/message_capture.h"
 #include "support/scoped_current_dir.h"
 #include "support/sim_fixture.h"
 
@@ -28,16 +28,9 @@ using sim::Service;
 
 class SignInWindow : public testing::SimTest {
   protected:
-    void SetUp() override {
-        SimTest::SetUp();
-        SetMessageSink([this](MessageKind, const QString&, const QString& text) {
-            messages_.push_back(text);
-        });
-    }
     void TearDown() override {
         form_.reset();
         bot_.reset();
-        SetMessageSink({});
         SimTest::TearDown();
     }
 
@@ -78,13 +71,13 @@ class SignInWindow : public testing::SimTest {
         return text;
     }
 
+    MessageCapture messages_;
     ScopedCurrentDir dir_;
     ScaledClock clock_{20, QDateTime(QDate::currentDate(), QTime(5, 0))};
     PasswordVault vault_{PasswordVault::KeyStore::File, dir_.FilePath(QStringLiteral("keys"))};
     ServiceConfig config_;
     std::unique_ptr<Bot> bot_;
     std::unique_ptr<TForm1> form_;
-    std::vector<QString> messages_;
 };
 
 // What the window showed at one moment inside a waiting sign-in.
@@ -143,7 +136,7 @@ TEST_F(SignInWindow, AWaitingSignInShowsItsRetriesAndASecondPressSaysSo) {
     EXPECT_EQ(seen.signInRequestsAfterSecondPress, seen.signInRequestsBefore)
         << "the second press started another sign-in";
 
-    EXPECT_TRUE(messages_.empty()) << messages_.front().toStdString();
+    EXPECT_TRUE(messages_.Texts().empty()) << messages_.Texts().front().toStdString();
     EXPECT_TRUE(bot_->BotStarted());
     EXPECT_EQ(Sim().Requests(Service::VkLogin).size(), 1u);
     EXPECT_FALSE(busy->isVisible());
@@ -178,9 +171,9 @@ TEST_P(FailedSignIn, IsWrittenToTheLogAndLeavesTheFormUsable) {
     Type(account);
     QTest::mouseClick(Find<QPushButton>("sButton20"), Qt::LeftButton);
 
-    ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_TRUE(messages_[0].startsWith(QString::fromUtf8(c.message)))
-        << messages_[0].toStdString();
+    ASSERT_EQ(messages_.Texts().size(), 1u);
+    EXPECT_TRUE(messages_.Texts()[0].startsWith(QString::fromUtf8(c.message)))
+        << messages_.Texts()[0].toStdString();
     EXPECT_TRUE(DayLogText().contains(QString::fromUtf8(c.logged))) << DayLogText().toStdString();
     EXPECT_FALSE(bot_->BotStarted());
     EXPECT_FALSE(Find<QProgressBar>("SignInBusy")->isVisible());
@@ -220,7 +213,7 @@ TEST_P(AutoSignIn, AStartSignsInByItselfOnlyWhenTickedWithSavedLoginAndPassword)
     QTest::qWait(200);
     EXPECT_EQ(bot_->BotStarted(), c.signsIn);
     EXPECT_EQ(!Sim().Requests(Service::VkLogin).empty(), c.signsIn);
-    EXPECT_TRUE(messages_.empty());
+    EXPECT_TRUE(messages_.Texts().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AutoSignIn,

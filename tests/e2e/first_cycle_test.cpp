@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "app/message_display.h"
 #include "app/unit1.h"
 #include "bot/bot.h"
 #include "common/cp1251.h"
 #include "common/day_time.h"
 #include "store/settings.h"
+#include "support/message_capture.h"
 #include "support/scoped_current_dir.h"
 #include "support/sim_fixture.h"
 
@@ -34,22 +34,11 @@ constexpr double kTimeScale = 20;
 
 class FirstCycle : public testing::SimTest {
   protected:
-    void SetUp() override {
-        SimTest::SetUp();
-        SetMessageSink([this](MessageKind, const QString&, const QString& text) {
-            messages_.push_back(text);
-        });
-    }
-    void TearDown() override {
-        SetMessageSink({});
-        SimTest::TearDown();
-    }
-
     // Game requests in the order the sim received them.
     std::vector<sim::RecordedRequest> GameRequests() { return Sim().Requests(Service::Game0); }
 
+    test::MessageCapture messages_;
     test::ScopedCurrentDir dir_;
-    std::vector<QString> messages_;
 };
 
 TEST_F(FirstCycle, SignInStartAndFirstCycleAgainstTheSim) {
@@ -77,7 +66,7 @@ TEST_F(FirstCycle, SignInStartAndFirstCycleAgainstTheSim) {
     // The handler returns when the start sequence and the first cycle are done.
     QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("sButton20")), Qt::LeftButton);
 
-    EXPECT_TRUE(messages_.empty()) << messages_.front().toStdString();
+    EXPECT_TRUE(messages_.Texts().empty()) << messages_.Texts().front().toStdString();
     ASSERT_TRUE(bot.BotStarted());
 
     // The sign-in: home page, login service form, application page, friends.

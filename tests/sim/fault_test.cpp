@@ -1,7 +1,6 @@
 // Fault injection of kamora-sim: every kind, the count and the match, and the
 // three compressed encodings decoded with zlib.
 #include <httplib.h>
-#include <zlib.h>
 
 #include <thread>
 
@@ -15,30 +14,9 @@ using sim::Fault;
 using sim::FaultKind;
 using sim::Service;
 
-std::string Inflate(const std::string& bytes, int windowBits) {
-    z_stream zs{};
-    if (inflateInit2(&zs, windowBits) != Z_OK) {
-        return "<inflateInit failed>";
-    }
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    zs.avail_in = static_cast<uInt>(bytes.size());
-    std::string out(1 << 16, '\0');
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    const int rc = inflate(&zs, Z_FINISH);
-    out.resize(zs.total_out);
-    inflateEnd(&zs);
-    return rc == Z_STREAM_END ? out : "<inflate failed>";
-}
-
 class FaultTest : public SimTest {
   protected:
-    httplib::Result GetVersion() {
-        httplib::Client client(Sim().BaseUrl(Service::Publisher));
-        client.set_decompress(false);
-        client.set_read_timeout(10, 0);
-        return client.Get("/kamora/curver.php", {{"Accept-Encoding", "deflate, gzip, identity"}});
-    }
+    httplib::Result GetVersion() { return testing::GetVersion(Sim(), 10); }
 
     void Inject(FaultKind kind, int count = 1, int delayMs = 0, int status = 500,
                 const std::string& match = "/kamora/curver.php") {
@@ -141,7 +119,7 @@ TEST_F(FaultTest, CompressedEncodingsDecodeToThePlainBody) {
         ASSERT_TRUE(res);
         EXPECT_EQ(res->get_header_value("Content-Encoding"), c.header);
         EXPECT_NE(res->body, "1.1.3");
-        EXPECT_EQ(Inflate(res->body, c.windowBits), "1.1.3");
+        EXPECT_EQ(Inflate(res->body, c.windowBits).value_or("<not inflated>"), "1.1.3");
     }
 }
 

@@ -1,11 +1,11 @@
 // Random faults of kamora-sim: drawn at the given rate from the given kinds,
 // repeatable by seed, named in the record, and the broken gzip stream.
 #include <httplib.h>
-#include <zlib.h>
 
 #include <map>
 #include <vector>
 
+#include "sim_client.h"
 #include "support/sim_fixture.h"
 
 namespace kamora::testing {
@@ -15,30 +15,9 @@ using sim::FaultKind;
 using sim::RandomFaults;
 using sim::Service;
 
-// True when `bytes` is one whole gzip stream.
-bool InflatesAsGzip(const std::string& bytes) {
-    z_stream zs{};
-    if (inflateInit2(&zs, 16 + 15) != Z_OK) {
-        return false;
-    }
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    zs.avail_in = static_cast<uInt>(bytes.size());
-    std::string out(1 << 16, '\0');
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    const int rc = inflate(&zs, Z_FINISH);
-    inflateEnd(&zs);
-    return rc == Z_STREAM_END;
-}
-
 class RandomFaultTest : public SimTest {
   protected:
-    httplib::Result GetVersion() {
-        httplib::Client client(Sim().BaseUrl(Service::Publisher));
-        client.set_decompress(false);
-        client.set_read_timeout(5, 0);
-        return client.Get("/kamora/curver.php", {{"Accept-Encoding", "deflate, gzip, identity"}});
-    }
+    httplib::Result GetVersion() { return testing::GetVersion(Sim(), 5); }
 
     // The fault of each request recorded so far (nullopt: none).
     std::vector<std::optional<FaultKind>> RecordedFaults() {
@@ -135,7 +114,7 @@ TEST_F(RandomFaultTest, BrokenGzipIsAWholeTransferOfAStreamThatEndsEarly) {
     ASSERT_GE(res->body.size(), 2u);
     EXPECT_EQ(static_cast<unsigned char>(res->body[0]), 0x1f);
     EXPECT_EQ(static_cast<unsigned char>(res->body[1]), 0x8b);
-    EXPECT_FALSE(InflatesAsGzip(res->body));
+    EXPECT_FALSE(Inflate(res->body, 16 + 15).has_value());
 }
 
 TEST_F(RandomFaultTest, ControlEndpointSwitchesThemOnAndTheRecordNamesThem) {

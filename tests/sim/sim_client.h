@@ -1,13 +1,16 @@
 #pragma once
 // What the sim's own tests need to talk to it like the program does: signed
-// game forms, signed REST forms, form encoding over raw bytes.
+// game forms, signed REST forms, form encoding over raw bytes, the version
+// request with every encoding accepted, and inflating what comes back.
 
 #include <httplib.h>
+#include <zlib.h>
 
 #include <QCryptographicHash>
 #include <QStringList>
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,6 +91,35 @@ inline std::string MethodOf(const std::string& methodText) {
         }
     }
     return {};
+}
+
+// The publisher's version file, the body left as sent.
+inline httplib::Result GetVersion(const sim::SimServer& sim, int readTimeoutSeconds) {
+    httplib::Client client(sim.BaseUrl(sim::Service::Publisher));
+    client.set_decompress(false);
+    client.set_read_timeout(readTimeoutSeconds, 0);
+    return client.Get("/kamora/curver.php", {{"Accept-Encoding", "deflate, gzip, identity"}});
+}
+
+// `bytes` inflated as one whole stream of the form `windowBits` selects
+// (zlib's: 15 zlib, 16 + 15 gzip, -15 raw); nullopt when it is not one.
+inline std::optional<std::string> Inflate(const std::string& bytes, int windowBits) {
+    z_stream zs{};
+    if (inflateInit2(&zs, windowBits) != Z_OK) {
+        return std::nullopt;
+    }
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    zs.avail_in = static_cast<uInt>(bytes.size());
+    std::string out(1 << 16, '\0');
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    const int rc = inflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    inflateEnd(&zs);
+    if (rc != Z_STREAM_END) {
+        return std::nullopt;
+    }
+    return out;
 }
 
 }  // namespace kamora::testing

@@ -2,21 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
-#include <memory>
 #include <optional>
 
-#include "common/clock.h"
 #include "common/delimited_text.h"
-#include "common/service_config.h"
-#include "common/state_record.h"
-#include "net/network.h"
 #include "social/sign_in.h"
-#include "store/activity_log.h"
-#include "support/sim_fixture.h"
+#include "social_fixture.h"
 
 namespace kamora {
 namespace {
@@ -190,7 +182,7 @@ TEST(SkippedFriendIdLine, NamesTheIdOnOneShortLine) {
     }
 }
 
-class LoadFriendsTest : public testing::SimTest {
+class LoadFriendsTest : public testing::SocialTest {
   protected:
     sim::SimOptions MakeSimOptions() const override {
         sim::SimOptions options;
@@ -205,26 +197,10 @@ class LoadFriendsTest : public testing::SimTest {
     }
 
     void SetUp() override {
-        testing::SimTest::SetUp();
-        ASSERT_TRUE(dir_.isValid());
-        config_ = Config();
-        log_ = std::make_unique<ActivityLog>(clock_, dir_.filePath(QStringLiteral("log")));
-        QObject::connect(log_.get(), &ActivityLog::LineAdded,
-                         [this](const QString& line) { logLines_.append(line); });
-        network_ = std::make_unique<Network>(config_, clock_, *log_);
+        SocialTest::SetUp();
         state_.Portal = 0;
         state_.ViewerId = QStringLiteral("12345");
-        social_ = std::make_unique<SocialSignIn>(*network_, config_, state_);
     }
-
-    QTemporaryDir dir_;
-    VirtualClock clock_{QDateTime(QDate(2024, 3, 1), QTime(12, 0))};
-    ServiceConfig config_;
-    std::unique_ptr<ActivityLog> log_;
-    std::unique_ptr<Network> network_;
-    StateRecord state_;
-    std::unique_ptr<SocialSignIn> social_;
-    QStringList logLines_;
 };
 
 TEST_F(LoadFriendsTest, LeavesOutIdsThatAreNotDigitsWithOneLineEach) {

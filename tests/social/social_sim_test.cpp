@@ -1,16 +1,12 @@
 // Sign-in, launch parameters and friends against kamora-sim over loopback.
 
 #include <gtest/gtest.h>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QNetworkCookie>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,8 +20,8 @@
 #include "net/network.h"
 #include "sim/sim_server.h"
 #include "social/sign_in.h"
+#include "social_fixture.h"
 #include "store/activity_log.h"
-#include "support/sim_fixture.h"
 
 namespace kamora {
 namespace {
@@ -69,25 +65,18 @@ Fields FieldsOf(const sim::RecordedRequest& request) {
     return fields;
 }
 
-class SocialSimTest : public testing::SimTest {
+class SocialSimTest : public testing::SocialTest {
   protected:
     sim::SimOptions MakeSimOptions() const override { return TestWorld(); }
 
     void SetUp() override {
-        testing::SimTest::SetUp();
-        ASSERT_TRUE(dir_.isValid());
-        config_ = Config();
-        log_ = std::make_unique<ActivityLog>(clock_, dir_.filePath(QStringLiteral("log")));
-        QObject::connect(log_.get(), &ActivityLog::LineAdded,
-                         [this](const QString& line) { logLines_.append(line); });
-        network_ = std::make_unique<Network>(config_, clock_, *log_);
+        SocialTest::SetUp();
         state_.GameConfig = config_.GameConfig();
-        social_ = std::make_unique<SocialSignIn>(*network_, config_, state_);
     }
 
     void TearDown() override {
         CheckNoSecretLogged();
-        testing::SimTest::TearDown();
+        SocialTest::TearDown();
     }
 
     void CheckNoSecretLogged() {
@@ -132,15 +121,6 @@ class SocialSimTest : public testing::SimTest {
         }
         return out;
     }
-
-    QTemporaryDir dir_;
-    VirtualClock clock_{QDateTime(QDate(2024, 3, 1), QTime(12, 0))};
-    ServiceConfig config_;
-    std::unique_ptr<ActivityLog> log_;
-    std::unique_ptr<Network> network_;
-    StateRecord state_;
-    std::unique_ptr<SocialSignIn> social_;
-    QStringList logLines_;
 };
 
 struct Step {
