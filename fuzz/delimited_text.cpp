@@ -17,7 +17,7 @@ QChar SeparatorOf(char16_t code) {
     return code <= 32 || code == u'"' ? QChar(u',') : QChar(code);
 }
 
-void CheckCutJoin(const QString& text, QChar separator) {
+void CheckCutJoin(const QString& text, const QStringList& cut, QChar separator) {
     // Items that hold no NUL (the end of a text to the cutter) come back.
     QString clean = text;
     clean.remove(QChar(u'\0'));
@@ -26,7 +26,6 @@ void CheckCutJoin(const QString& text, QChar separator) {
     KAMORA_FUZZ_CHECK(CutDelimited(JoinDelimited({}, separator), separator).isEmpty());
 
     // Whatever a text cuts into joins into a text that cuts into the same.
-    const QStringList cut = CutDelimited(text, separator);
     KAMORA_FUZZ_CHECK(CutDelimited(JoinDelimited(cut, separator), separator) == cut);
 }
 
@@ -69,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString name = kamora::fuzz::Utf8(in.ConsumeRandomLengthString(16));
     const QString value = kamora::fuzz::Utf8(in.ConsumeRandomLengthString(16));
     const QString text = kamora::fuzz::Utf8(in.ConsumeRemainingBytesAsString());
-    CheckCutJoin(text, separator);
-    CheckNameValue(CutDelimited(text, separator), name, value);
+    const QStringList cut = CutDelimited(text, separator);
+    CheckCutJoin(text, cut, separator);
+    CheckNameValue(cut, name, value);
     return 0;
 }
