@@ -45,10 +45,39 @@ void CheckNumberIds(FuzzedDataProvider& in) {
     KAMORA_FUZZ_CHECK(ParseFriendsAnswer(wrapped) == DigitIds(expected));
 }
 
+// A JSON string literal as RFC 8259 writes one. The answers below are written
+// by hand: with thousands of ids, building them as QJsonArray and QJsonDocument
+// took more than half of this target's time under the sanitizers.
+void AppendJsonString(QByteArray& out, const QString& text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const QByteArray utf8 = text.toUtf8();
+    out += '"';
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            out += "\\u00";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xf];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
 void CheckTextIds(const QStringList& texts) {
-    const QString answer = QString::fromUtf8(
-        QJsonDocument(QJsonObject{{QStringLiteral("response"), QJsonArray::fromStringList(texts)}})
-            .toJson());
+    QByteArray json = R"({"response":[)";
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i > 0) {
+            json += ',';
+        }
+        AppendJsonString(json, texts[i]);
+    }
+    json += "]}";
+    const QString answer = QString::fromUtf8(json);
     QStringList skipped;
     KAMORA_FUZZ_CHECK(ParseFriendsAnswer(answer, nullptr, &skipped) == DigitIds(texts));
     const QSet<QString> given(texts.begin(), texts.end());
@@ -60,12 +89,11 @@ void CheckTextIds(const QStringList& texts) {
 }
 
 void CheckErrorText(const QString& message) {
-    const QJsonObject error{{QStringLiteral("error_code"), 5},
-                            {QStringLiteral("error_msg"), message}};
-    const QString answer =
-        QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("error"), error}}).toJson());
+    QByteArray json = R"({"error":{"error_code":5,"error_msg":)";
+    AppendJsonString(json, message);
+    json += "}}";
     QString text;
-    KAMORA_FUZZ_CHECK(!ParseFriendsAnswer(answer, &text));
+    KAMORA_FUZZ_CHECK(!ParseFriendsAnswer(QString::fromUtf8(json), &text));
     KAMORA_FUZZ_CHECK(text == message);
 }
 
