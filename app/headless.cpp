@@ -1,19 +1,18 @@
 #include "app/headless.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
-#include <csignal>
 #include <memory>
 #include <optional>
 
 #include "app/command_line.h"
 #include "app/headless_front_end.h"
+#include "app/state_file_hook.h"
+#include "app/status_report.h"
+#include "app/stop_signals.h"
 #include "bot/bot.h"
 #include "common/clock.h"
 #include "common/service_config.h"
@@ -32,39 +31,6 @@ QTextStream& Out() {
 QTextStream& Err() {
     static QTextStream stream(stderr);
     return stream;
-}
-
-// SIGTERM and SIGINT reach the event loop through a socket pair, the only
-// async-signal-safe way in; the notifier fires inside any nested wait too, so
-// the process ends at once also in the middle of a request or a pause.
-int g_signalFds[2] = {-1, -1};
-
-void OnSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(g_signalFds[0], &byte, 1);
-}
-
-std::unique_ptr<QSocketNotifier> InstallSignalBridge() {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFds) != 0) {
-        return nullptr;
-    }
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    auto notifier = std::make_unique<QSocketNotifier>(g_signalFds[1], QSocketNotifier::Read);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, [] {
-        char byte = 0;
-        [[maybe_unused]] const auto got = ::read(g_signalFds[1], &byte, 1);
-        Shutdown::Instance().Request();
-        QCoreApplication::exit(kExitOk);
-        // Inside a nested wait the flag ends the process right away; from the
-        // main loop, exit() above returns from exec().
-        Shutdown::ExitIfRequested();
-    });
-    return notifier;
 }
 
 int ExitCodeForMessage(const QString& message) {
@@ -108,6 +74,9 @@ void ReportProgress(Bot& bot, const QString& login) {
 }
 
 struct HeadlessOptions {
+    bool status = false;
+    bool json = false;
+    QStringList folders;  // of --status
     QString portal;
     QString login;
     bool loginSet = false;
@@ -124,6 +93,8 @@ std::optional<HeadlessOptions> ParseOptions(int& exitCode) {
     parser.addOption({QStringLiteral("portal"), QString(), QStringLiteral("N")});
     parser.addOption({QStringLiteral("login"), QString(), QStringLiteral("LOGIN")});
     parser.addOption({QStringLiteral("time-scale"), QString(), QStringLiteral("N")});
+    parser.addOption({QStringLiteral("status"), QString()});
+    parser.addOption({QStringLiteral("json"), QString()});
     if (!parser.parse(QCoreApplication::arguments())) {
         Err() << "kamora-bot: " << parser.errorText() << "\n\n" << HeadlessUsageText() << Qt::flush;
         exitCode = kExitUsage;
@@ -140,6 +111,19 @@ std::optional<HeadlessOptions> ParseOptions(int& exitCode) {
         return std::nullopt;
     }
     HeadlessOptions options;
+    options.status = parser.isSet(QStringLiteral("status"));
+    options.json = parser.isSet(QStringLiteral("json"));
+    options.folders = parser.positionalArguments();
+    if ((options.json || !options.folders.isEmpty()) && !options.status) {
+        Err() << "kamora-bot: "
+              << (options.json
+                      ? QStringLiteral("--json goes with --status")
+                      : QStringLiteral("unexpected argument \"%1\"").arg(options.folders.first()))
+              << "\n\n"
+              << HeadlessUsageText() << Qt::flush;
+        exitCode = kExitUsage;
+        return std::nullopt;
+    }
     options.portal = parser.value(QStringLiteral("portal"));
     options.loginSet = parser.isSet(QStringLiteral("login"));
     options.login = parser.value(QStringLiteral("login"));
@@ -195,7 +179,6 @@ bool TakeFolder(FolderLock& lock) {
 
 // Signs in at once and keeps playing until a signal ends the process.
 int PlayUntilStopped(const HeadlessOptions& options, const ServiceConfig& config) {
-    auto signalBridge = InstallSignalBridge();
     auto clock = MakeClock(options.timeScale);
     PasswordVault vault;
     Bot bot(config, *clock, vault);
@@ -215,12 +198,17 @@ int PlayUntilStopped(const HeadlessOptions& options, const ServiceConfig& config
     const bool save =
         bot.TheSettings().ReadBool(QStringLiteral("Options"), QStringLiteral("sCheckBox28"), false);
     ui.SetSignInForm(login, password, save);
+    // First the file, then the line: whoever reads the line finds the file.
+    KeepStateFile(bot, [login] { return login.trimmed(); });
     ReportProgress(bot, login.trimmed());
     bot.sPageControl4Change(*portal);
 
     bool started = false;
     QObject::connect(&bot, &Bot::Started, [&started] { started = true; });
     QTimer::singleShot(0, QCoreApplication::instance(), [&] {
+        if (Shutdown::Instance().IsRequested()) {
+            return;  // stopped before the sign-in began
+        }
         try {
             bot.sButton20Click();
         } catch (const std::exception& error) {
@@ -232,6 +220,9 @@ int PlayUntilStopped(const HeadlessOptions& options, const ServiceConfig& config
             QCoreApplication::exit(kExitStartFailed);
             return;
         }
+        if (Shutdown::Instance().IsRequested()) {
+            return;  // stopping: the loop ends with 0
+        }
         if (ui.CloseRequested()) {
             QCoreApplication::exit(kExitStartFailed);
         } else if (!started) {
@@ -242,6 +233,11 @@ int PlayUntilStopped(const HeadlessOptions& options, const ServiceConfig& config
             QCoreApplication::exit(code);
         }
     });
+    // A stop that came while a nested loop ran before this one (the key
+    // store's) has already been asked for; exec() would forget it.
+    if (Shutdown::Instance().IsRequested()) {
+        return kExitOk;
+    }
     return QCoreApplication::exec();
 }
 
@@ -250,6 +246,9 @@ int RunHeadlessBot() {
     const std::optional<HeadlessOptions> options = ParseOptions(exitCode);
     if (!options) {
         return exitCode;
+    }
+    if (options->status) {
+        return RunStatus(options->folders, options->json, Out());
     }
     ServiceConfig config;
     try {
@@ -262,8 +261,10 @@ int RunHeadlessBot() {
     if (!TakeFolder(lock)) {
         return kExitFolderTaken;
     }
-    // A signal may end the process from inside a wait, past every destructor.
-    QObject::connect(&Shutdown::Instance(), &Shutdown::Requested, [&lock] { lock.Release(); });
+    // A stop inside a wait ends the process there, past every destructor.
+    QObject lockGuard;
+    QObject::connect(&Shutdown::Instance(), &Shutdown::Requested, &lockGuard,
+                     [&lock] { lock.Release(); });
     return PlayUntilStopped(*options, config);
 }
 
@@ -272,7 +273,15 @@ int RunHeadlessBot() {
 
 int RunHeadless(int argc, char** argv) {
     using namespace kamora;
+    CatchStopSignals();
     QCoreApplication app(argc, argv);
+    // Stopping is a request: a wait in progress ends the process at its next
+    // step (Shutdown); from the main loop, exec() returns and everything is
+    // destroyed in order.
+    const auto stopWatch = WatchStopSignals([] {
+        Shutdown::Instance().Request();
+        QCoreApplication::exit(kExitOk);
+    });
     // The window's name, whichever program runs: the key file of the saved
     // password lives in the data folder named after it.
     QCoreApplication::setApplicationName(QStringLiteral("kamora-bot"));

@@ -15,6 +15,7 @@
 #include "app/headless.h"
 #include "app/message_display.h"
 #include "app/screenshot.h"
+#include "app/state_file_hook.h"
 #include "app/unit1.h"
 #include "bot/bot.h"
 #include "common/shutdown.h"
@@ -103,6 +104,7 @@ int RunWindow(const QStringList& arguments, const WindowOptions& options) {
     PasswordVault vault(PasswordVault::KeyStore::Automatic);
     Bot bot(config, *clock, vault);
     TForm1 form(bot);
+    KeepStateFile(bot, [&form] { return form.LoginText().trimmed(); });
     if (options.minimized) {
         form.StartInTray();
     } else {

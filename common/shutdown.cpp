@@ -21,7 +21,12 @@ void Shutdown::Request() {
 void Shutdown::ExitIfRequested() {
     if (Instance().IsRequested()) {
         std::fflush(nullptr);
-        std::exit(0);
+        // Not std::exit: it would destroy Qt's static objects while the
+        // network's threads (a request in flight, a name lookup) still use
+        // them, a crash or a hang at the very end. Nothing of ours needs a
+        // destructor to run: every file is written whole when it changes and
+        // none stays open.
+        std::_Exit(0);
     }
 }
 

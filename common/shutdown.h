@@ -2,6 +2,8 @@
 // The application's "terminate" flag. Closing the window (or SIGTERM/SIGINT in
 // headless mode) sets it; every wait and every blocking request checks it and
 // ends the process at once with exit code 0, so nothing after the wait runs.
+// From the main loop the program ends by returning from it instead, with
+// every object destroyed in order.
 
 #include <QObject>
 
@@ -14,7 +16,9 @@ class Shutdown : public QObject {
     // Sets the flag and tells every nested wait to stop waiting.
     void Request();
     bool IsRequested() const { return requested_; }
-    // If the flag is set: flush and end the process with exit code 0.
+    // If the flag is set: flush and end the process with exit code 0, right
+    // here. Whoever holds something that must not outlive the process (the
+    // folder's lock) lets go of it on Requested, before this.
     static void ExitIfRequested();
 
   Q_SIGNALS:

@@ -1,6 +1,9 @@
 #include "store/folder_lock.h"
 
 #include <QDir>
+#include <QSysInfo>
+
+#include "common/process_os.h"
 
 namespace kamora {
 
@@ -25,6 +28,19 @@ qint64 FolderLock::OtherPid() const {
     QString host;
     QString application;
     return lock_.getLockInfo(&pid, &host, &application) ? pid : 0;
+}
+
+qint64 FolderLock::RunningOwner() const {
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!lock_.getLockInfo(&pid, &host, &application) || pid <= 0) {
+        return 0;
+    }
+    if (!host.isEmpty() && host != QSysInfo::machineHostName()) {
+        return pid;
+    }
+    return ProcessRunning(pid) ? pid : 0;
 }
 
 }  // namespace kamora

@@ -21,10 +21,15 @@ class FolderLock {
     explicit FolderLock(const QString& folder = QStringLiteral("."));
 
     Outcome Acquire();
-    // Before an exit that skips destructors (std::exit from inside a wait).
+    // Before an end that skips destructors (a stop from inside a wait).
     void Release() { lock_.unlock(); }
     // The owner's pid after HeldByOther (0 when the lock file does not say).
     qint64 OtherPid() const;
+    // The pid of the bot that holds the folder now, read from the lock file
+    // without taking it; 0 when none does (no lock file, or one left by a
+    // process that has ended). A lock written on another machine (a shared
+    // folder) cannot be checked and counts as held.
+    qint64 RunningOwner() const;
     QString FilePath() const { return path_; }
 
     static QString FileName() { return QStringLiteral("kamora-bot.lock"); }

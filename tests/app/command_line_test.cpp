@@ -165,7 +165,8 @@ TEST_F(ProgramTest, HeadlessUsageNamesTheProgramNotItsPath) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.out.startsWith("Usage: kamora-bot --headless")) << run.out.toStdString();
     EXPECT_FALSE(run.out.contains(qEnvironmentVariable("KAMORA_BUILD_DIR")));
-    for (const char* code : {"  3  ", "  6  ", "KAMORA_PASSWORD", "section \"user\""}) {
+    for (const char* code :
+         {"  3  ", "  6  ", "KAMORA_PASSWORD", "section \"user\"", "--status", "--json"}) {
         EXPECT_TRUE(run.out.contains(code)) << code;
     }
 }

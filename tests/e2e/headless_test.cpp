@@ -4,13 +4,18 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTest>
 #include <string>
 
+#include "app/status_report.h"
 #include "common/cp1251.h"
+#include "store/bot_state.h"
 #include "store/password_vault.h"
 #include "store/settings.h"
 #include "support/scoped_current_dir.h"
@@ -236,6 +241,47 @@ TEST_F(Headless, ASecondBotInTheFolderIsRefusedAndAKilledOneDoesNotBlock) {
     bot_.terminate();
     EXPECT_EQ(WaitForExit(), 0);
     EXPECT_FALSE(QFile::exists(dir_.FilePath(QStringLiteral("kamora-bot.lock"))));
+}
+
+// After each cycle the folder tells "--status" when it ended and when the
+// next is due; the status reads it (and the lock and the log) while the bot
+// runs, and tells a stopped one once it has ended.
+TEST_F(Headless, EachCycleLeavesItsTimesForTheStatus) {
+    const sim::Account& account = VkAccount();
+    const QString login = QString::fromStdString(account.login);
+    WriteOptions(login, QString::fromStdString(account.password));
+    Start();
+    ASSERT_TRUE(WaitForOutput(QStringLiteral("Следующий цикл: "))) << output_.toStdString();
+
+    const std::optional<BotState> state = ReadBotState(dir_.Path());
+    ASSERT_TRUE(state.has_value());
+    EXPECT_EQ(state->login, login);
+    EXPECT_EQ(state->portal, 0);
+    EXPECT_EQ(state->pid, bot_.processId());
+    ASSERT_TRUE(state->nextCycle.isValid());
+    EXPECT_GT(state->nextCycle, state->lastCycle);
+    // The same time the output announced.
+    EXPECT_TRUE(output_.contains(QStringLiteral("Следующий цикл: ") +
+                                 state->nextCycle.toString(QStringLiteral("HH:mm:ss"))))
+        << output_.toStdString();
+
+    QProcess status;
+    status.start(qEnvironmentVariable("KAMORA_BUILD_DIR") + QStringLiteral("/app/kamora-bot-nox"),
+                 {QStringLiteral("--status"), QStringLiteral("--json"), dir_.Path()});
+    ASSERT_TRUE(status.waitForFinished(30000));
+    const QJsonObject running =
+        QJsonDocument::fromJson(status.readAllStandardOutput()).array().at(0).toObject();
+    EXPECT_EQ(running.value("login").toString(), login);
+    EXPECT_TRUE(running.value("running").toBool());
+    EXPECT_EQ(running.value("pid").toInteger(), bot_.processId());
+    EXPECT_GT(running.value("today").toObject().value("missions").toInt(), 0);
+
+    bot_.terminate();
+    EXPECT_EQ(WaitForExit(), 0);
+    const AccountStatus stopped = ReadAccountStatus(dir_.Path(), QDateTime::currentDateTime());
+    EXPECT_EQ(stopped.runningPid, 0);
+    EXPECT_EQ(stopped.login, login);
+    EXPECT_TRUE(stopped.state.nextCycle.isValid());
 }
 
 // A saved network other than 0 or 1 has no address to sign in at: refused at

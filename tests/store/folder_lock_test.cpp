@@ -125,5 +125,23 @@ TEST_F(FolderLockTest, AFolderWhereNoFileCanBeMadeIsUnavailableNotTaken) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another outcome, 3: cannot drop root";
 }
 
+// Who runs in a folder, as "--status" asks it: read from the lock file,
+// never taking it, so a bot can still start there at any moment.
+TEST_F(FolderLockTest, RunningOwnerIsTheLiveHolderAndNeverTakesTheLock) {
+    const FolderLock reader;
+    EXPECT_EQ(reader.RunningOwner(), 0) << "no lock file";
+
+    LockHolder holder;
+    ASSERT_TRUE(holder.Held());
+    EXPECT_EQ(reader.RunningOwner(), holder.Pid());
+    EXPECT_EQ(reader.RunningOwner(), holder.Pid()) << "asking twice changes nothing";
+
+    holder.Kill(SIGKILL);
+    ASSERT_TRUE(QFile::exists(FolderLock::FileName())) << "a killed holder leaves its file";
+    EXPECT_EQ(reader.RunningOwner(), 0);
+    FolderLock next;
+    EXPECT_EQ(next.Acquire(), FolderLock::Outcome::Held);
+}
+
 }  // namespace
 }  // namespace kamora

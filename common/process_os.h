@@ -1,0 +1,12 @@
+#pragma once
+// What the operating system tells about other processes, behind one interface
+// (process_os_unix.cpp on Linux).
+
+#include <QtGlobal>
+
+namespace kamora {
+
+// Whether a process with this id exists now (also one of another user).
+bool ProcessRunning(qint64 pid);
+
+}  // namespace kamora

@@ -1,0 +1,16 @@
+#include <cerrno>
+#include <csignal>
+
+#include "common/process_os.h"
+
+namespace kamora {
+
+bool ProcessRunning(qint64 pid) {
+    if (pid <= 0) {
+        return false;
+    }
+    // Signal 0 delivers nothing; it only asks whether the process exists.
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+}  // namespace kamora
