@@ -102,8 +102,7 @@ QString DefaultAccountsFolder() {
 QStringList AccountFolders(const QString& accountsFolder) {
     const QDir dir(accountsFolder);
     QStringList folders;
-    for (const QString& name :
-         dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         folders << dir.filePath(name);
     }
     return folders;
@@ -135,7 +134,10 @@ AccountStatus ReadAccountStatus(const QString& folder, const QDateTime& now) {
         ReadDayLog(DayLogPath(QDir(folder).filePath(QStringLiteral("log")), now.date()));
     status.today = CountTotals(lines);
     status.lastFailure = LastFailure(lines);
-    status.stalled = status.runningPid != 0 && status.state.nextCycle.isValid() &&
+    // A state left by an earlier run says nothing about the bot that runs
+    // now (it is still signing in or in its first cycle).
+    status.stalled = status.runningPid != 0 && status.state.pid == status.runningPid &&
+                     status.state.nextCycle.isValid() &&
                      status.state.nextCycle.msecsTo(now) > kStalledAfterMs;
     return status;
 }

@@ -16,7 +16,8 @@
 namespace kamora {
 
 // A running bot whose next cycle is this much overdue has stopped playing
-// (a cycle that retries through an outage can run long; this is longer).
+// (a cycle that retries through an outage can run long; this is longer). Only
+// the state that the running bot itself wrote counts.
 constexpr qint64 kStalledAfterMs = 15 * 60 * 1000;
 
 struct AccountStatus {

@@ -36,14 +36,17 @@ class StatusReportTest : public ::testing::Test {
         Settings(QDir(folder).filePath(QStringLiteral("options.ini")))
             .WriteString(QStringLiteral("user"), QStringLiteral("login"), login);
     }
+    // By default as the bot of this process (the one that holds a lock taken
+    // here) wrote it.
     static void SaveState(const QString& folder, qint64 nextInMinutes,
-                          const QString& login = QStringLiteral("vasya@example.ru")) {
+                          const QString& login = QStringLiteral("vasya@example.ru"),
+                          qint64 pid = QCoreApplication::applicationPid()) {
         BotState state;
         state.login = login;
         state.portal = 0;
         state.lastCycle = kNow.addSecs(-3600);
         state.nextCycle = kNow.addSecs(nextInMinutes * 60);
-        state.pid = 1;
+        state.pid = pid;
         ASSERT_TRUE(WriteBotState(folder, state));
     }
     // The lines a bot logged at `when`, into the folder's log as it writes it.
@@ -63,6 +66,7 @@ struct RunCase {
     const char* name;
     bool stateFile;
     int nextInMinutes;
+    bool writtenByAnEarlierRun;
     bool botRuns;
     bool stalled;
     const char* shown;  // the word of the line
@@ -74,7 +78,8 @@ TEST_P(StatusRunCases, TellsRunningStoppedAndStalled) {
     const RunCase& c = GetParam();
     const QString folder = Folder(QStringLiteral("acc"));
     if (c.stateFile) {
-        SaveState(folder, c.nextInMinutes);
+        SaveState(folder, c.nextInMinutes, QStringLiteral("vasya@example.ru"),
+                  c.writtenByAnEarlierRun ? 1 : QCoreApplication::applicationPid());
     }
     std::unique_ptr<FolderLock> lock;
     if (c.botRuns) {
@@ -107,12 +112,14 @@ TEST_P(StatusRunCases, TellsRunningStoppedAndStalled) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StatusRunCases,
-    ::testing::Values(RunCase{"OnTime", true, 5, true, false, "running (pid "},
-                      RunCase{"LateWithinTheMargin", true, -10, true, false, "running (pid "},
-                      RunCase{"OverdueBeyondTheMargin", true, -20, true, true, "STALLED (pid "},
-                      RunCase{"OverdueButStopped", true, -120, false, false, "stopped"},
-                      RunCase{"RunningBeforeItsFirstCycle", false, 0, true, false, "running"},
-                      RunCase{"NeverRan", false, 0, false, false, "stopped"}),
+    ::testing::Values(
+        RunCase{"OnTime", true, 5, false, true, false, "running (pid "},
+        RunCase{"LateWithinTheMargin", true, -10, false, true, false, "running (pid "},
+        RunCase{"OverdueBeyondTheMargin", true, -20, false, true, true, "STALLED (pid "},
+        RunCase{"OverdueButStopped", true, -120, false, false, false, "stopped"},
+        RunCase{"RestartedOverAnOldState", true, -600, true, true, false, "running (pid "},
+        RunCase{"RunningBeforeItsFirstCycle", false, 0, false, true, false, "running"},
+        RunCase{"NeverRan", false, 0, false, false, false, "stopped"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StatusReportTest, TodaysTotalsAndLastFailureComeFromTodaysLogOnly) {
