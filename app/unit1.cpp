@@ -8,7 +8,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -39,15 +41,17 @@ const char* const kActionCheckBoxes[] = {"sCheckBox1", "sCheckBox2", "sCheckBox3
 
 }  // namespace
 
-TForm1::TForm1(Bot& bot, QWidget* parent) : QWidget(parent), bot_(bot) {
+TForm1::TForm1(Bot& bot, QWidget* parent)
+    : QWidget(parent), bot_(bot), health_(bot.TheClock().Now()) {
     CreateControls();
     ConnectHandlers();
     bot_.AttachFrontEnd(this);
     try {
         RestoreSignInForm();
         RestoreStartOptions();
-        TrayIcon1->setIcon(QIcon(QStringLiteral(":/icons/tray.png")));
+        UpdateTrayIcon();
         TrayIcon1->show();
+        accountLogin_ = sEdit1->text().trimmed();
         SetCaption();
     } catch (...) {
         // The bot outlives a window that failed to build; it must not call it.
@@ -55,10 +59,17 @@ TForm1::TForm1(Bot& bot, QWidget* parent) : QWidget(parent), bot_(bot) {
         throw;
     }
     RestoreTodayLog();
-    UpdateStatus();
-    sEdit1->setFocus();
-    if (autoSignInBox_->isChecked() && !sEdit1->text().trimmed().isEmpty() &&
-        !sEdit4->text().isEmpty()) {
+    cycleNoteTimer_ = bot_.TheClock().MakeTimer();
+    cycleNoteTimer_->SetEnabled(false);
+    connect(cycleNoteTimer_.get(), &Timer::Tick, this, [this] {
+        cycleNoteTimer_->SetEnabled(false);
+        UpdateStatus();
+    });
+    // A saved login leaves only the password to type.
+    credentialsSaved_ = !sEdit1->text().trimmed().isEmpty() && !sEdit4->text().isEmpty();
+    (sEdit1->text().isEmpty() ? sEdit1 : sEdit4)->setFocus();
+    UpdateAutoSignInNote();
+    if (autoSignInBox_->isChecked() && credentialsSaved_) {
         // Once the event loop runs, so that the window is up (or in the tray)
         // while the sign-in waits for the network.
         QTimer::singleShot(0, this, [this] {
@@ -104,6 +115,8 @@ void TForm1::ConnectHandlers() {
             [this] { Guarded([this] { AutoSignInClick(); }); });
     connect(autoStartBox_, &QCheckBox::clicked, this,
             [this] { Guarded([this] { AutoStartClick(); }); });
+    connect(cancelSignIn_, &QPushButton::clicked, this,
+            [this] { Guarded([this] { CancelSignInClick(); }); });
     connect(sComboBox2, &QComboBox::activated, this, [this] { sComboBox2Change(); });
     connect(titleButton_, &MouseDownButton::mouseDown, this,
             [this] { Guarded([this] { sSkinProvider1TitleButtons0MouseDown(); }); });
@@ -116,9 +129,13 @@ void TForm1::ConnectHandlers() {
 
     connect(&bot_.Log(), &ActivityLog::LineAdded, this, &TForm1::AddLogLine);
     connect(&bot_, &Bot::StatusChanged, this, &TForm1::UpdateStatus);
-    connect(&bot_, &Bot::CycleFinished, this, &TForm1::UpdateStatus);
+    connect(&bot_, &Bot::CycleFinished, this, &TForm1::NoteCycleFinished);
     connect(&bot_, &Bot::Started, this, [this] {
         runCycleAction_->setEnabled(true);
+        // The start sequence has asked the game: from now on the figure is its.
+        energyKnown_ = true;
+        accountLogin_ = sEdit1->text().trimmed();
+        SetCaption();
         UpdateStatus();
     });
 }
@@ -148,14 +165,28 @@ void TForm1::RestoreSignInForm() {
 
 void TForm1::RestoreStartOptions() {
     autoSignInBox_->setChecked(bot_.TheSettings().ReadBool(kOptions, kAutoSignIn, false));
-    autoStartBox_->setChecked(AutostartEntryExists());
+    autoStartBox_->setChecked(AutostartEntryExists(QDir::currentPath()));
+}
+
+QString TForm1::BaseCaption() const {
+    const StateRecord& state = bot_.State();
+    return QLatin1Char(' ') + state.GameConfig.Value(QStringLiteral("GameName")) +
+           QLatin1Char('@') + bot_.Config().Brand + QStringLiteral(" v") + state.Version +
+           state.EditionSuffix;
 }
 
 void TForm1::SetCaption() {
+    // With several bots on one desktop (one per folder) the account tells
+    // the windows apart; the caption still starts with the game's name and
+    // ends with the version.
     const StateRecord& state = bot_.State();
-    setWindowTitle(QLatin1Char(' ') + state.GameConfig.Value(QStringLiteral("GameName")) +
-                   QLatin1Char('@') + bot_.Config().Brand + QStringLiteral(" v") + state.Version +
-                   state.EditionSuffix);
+    QString caption = BaseCaption();
+    if (!accountLogin_.isEmpty()) {
+        caption = QLatin1Char(' ') + state.GameConfig.Value(QStringLiteral("GameName")) +
+                  QLatin1Char('@') + bot_.Config().Brand + QStringLiteral(" (") + accountLogin_ +
+                  QStringLiteral(") v") + state.Version + state.EditionSuffix;
+    }
+    setWindowTitle(caption);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -232,6 +263,12 @@ void TForm1::ShowMessage(const QString& text) {
     // Every message of the bot needs the user (sign-in failed, a newer version
     // required); a box opening behind a hidden window is easily missed.
     NotifyIfHidden(text);
+    if (signingIn_) {
+        // The sign-in has ended: nothing may look busy behind the box.
+        EndSignInDisplay();
+        lastSignIn_->setToolTip(text);
+        UpdateStatus();
+    }
     ShowInformation(this, windowTitle().trimmed(), text);
 }
 

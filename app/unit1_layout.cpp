@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -193,25 +194,48 @@ QLayout* TForm1::CreateSignInSide(QWidget* parent) {
     autoStartBox_->setToolTip(
         QStringLiteral("Бот запускается свёрнутым в трей, когда вы входите в систему."));
 
+    // Why a ticked auto sign-in will not sign in by itself.
+    autoSignInNote_ = new QLabel(parent);
+    autoSignInNote_->setObjectName(QStringLiteral("AutoSignInNote"));
+    autoSignInNote_->setWordWrap(true);
+    autoSignInNote_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    autoSignInNote_->hide();
+
     signInBusy_ = new QProgressBar(parent);
     signInBusy_->setObjectName(QStringLiteral("SignInBusy"));
     signInBusy_->setRange(0, 0);  // no figure to show: a moving bar
     signInBusy_->setTextVisible(false);
     signInBusy_->hide();
+    cancelSignIn_ = new QPushButton(QStringLiteral("Отменить"), parent);
+    cancelSignIn_->setObjectName(QStringLiteral("CancelSignIn"));
+    cancelSignIn_->setToolTip(QStringLiteral("Прекратить попытки входа"));
+    cancelSignIn_->hide();
     signInStatus_ = new QLabel(parent);
     signInStatus_->setObjectName(QStringLiteral("SignInStatus"));
     signInStatus_->setWordWrap(true);
     signInStatus_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     signInStatus_->hide();
+    // What became of the last sign-in that did not lead to a running bot.
+    lastSignIn_ = new QLabel(parent);
+    lastSignIn_->setObjectName(QStringLiteral("LastSignIn"));
+    lastSignIn_->setWordWrap(true);
+    lastSignIn_->hide();
+
+    auto* busyRow = new QHBoxLayout;
+    busyRow->setSpacing(4);
+    busyRow->addWidget(signInBusy_, 1);
+    busyRow->addWidget(cancelSignIn_);
 
     auto* side = new QVBoxLayout;
     side->setContentsMargins(6, 8, 0, 0);
     side->setSpacing(4);
     side->addWidget(autoSignInBox_);
     side->addWidget(autoStartBox_);
+    side->addWidget(autoSignInNote_);
     side->addStretch(1);
-    side->addWidget(signInBusy_);
+    side->addLayout(busyRow);
     side->addWidget(signInStatus_);
+    side->addWidget(lastSignIn_);
     side->addStretch(1);
     return side;
 }

@@ -28,13 +28,13 @@ void TForm1::CreateTrayIcon() {
     trayMenu_->setPalette(GarnetPalette());
     trayMenu_->addAction(QStringLiteral("Показать"), this, [this] { RestoreFromTray(); });
     runCycleAction_ = trayMenu_->addAction(QStringLiteral("Запустить цикл сейчас"), this,
-                                           [this] { Guarded([this] { bot_.Timer1Timer(); }); });
+                                           [this] { Guarded([this] { RunCycleNow(); }); });
     // A cycle needs the launch parameters and the loaded friends and cities.
     runCycleAction_->setEnabled(false);
     trayMenu_->addSeparator();
-    // The sign-in page is gone once the bot runs; the start options stay
-    // within reach here.
-    for (QCheckBox* box : {autoSignInBox_, autoStartBox_}) {
+    // The sign-in page is gone once the bot runs; the start options and
+    // keeping the login and password stay within reach here.
+    for (QCheckBox* box : {autoSignInBox_, autoStartBox_, sCheckBox28}) {
         QAction* action = trayMenu_->addAction(box->text());
         action->setObjectName(box->objectName() + QStringLiteral("Action"));
         action->setCheckable(true);
@@ -44,6 +44,23 @@ void TForm1::CreateTrayIcon() {
     trayMenu_->addSeparator();
     trayMenu_->addAction(QStringLiteral("Выход"), this, [this] { close(); });
     TrayIcon1->setContextMenu(trayMenu_);
+}
+
+void TForm1::RunCycleNow() {
+    // The cycle runs before this returns (or, when one runs already, once
+    // more right after it); its end says what it did.
+    manualCycle_ = true;
+    manualCycleLines_ = 0;
+    bot_.Timer1Timer();
+}
+
+void TForm1::UpdateTrayIcon() {
+    if (healthShown_ && shownHealth_ == health_.State()) {
+        return;
+    }
+    healthShown_ = true;
+    shownHealth_ = health_.State();
+    TrayIcon1->setIcon(HealthIcon(shownHealth_));
 }
 
 void TForm1::StartInTray() {
