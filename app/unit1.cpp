@@ -132,8 +132,10 @@ void TForm1::ConnectHandlers() {
     connect(&bot_, &Bot::CycleFinished, this, &TForm1::NoteCycleFinished);
     connect(&bot_, &Bot::Started, this, [this] {
         runCycleAction_->setEnabled(true);
-        // The start sequence has asked the game: from now on the figure is its.
-        energyKnown_ = true;
+        started_ = true;
+        // The start sequence has asked the game; when its requests failed the
+        // figure is only the timer's, until a cycle goes through.
+        energyKnown_ = energyKnown_ || health_.State() != BotHealth::Failing;
         accountLogin_ = sEdit1->text().trimmed();
         SetCaption();
         UpdateStatus();

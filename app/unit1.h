@@ -156,6 +156,7 @@ class TForm1 : public QWidget, public FrontEnd {
     bool cancelRequested_ = false;  // the user cancelled the running sign-in
     bool credentialsSaved_ = false;
     QString accountLogin_;  // in the caption and the tooltip, once known
+    bool started_ = false;  // the bot has reported its start
     bool energyKnown_ = false;
     HealthWatch health_;
     bool healthShown_ = false;

@@ -76,6 +76,9 @@ void TForm1::AddLogLine(const QString& listLine) {
 void TForm1::NoteCycleFinished() {
     const QDateTime now = bot_.TheClock().Now();
     health_.NoteCycleFinished(now);
+    if (started_ && health_.State() == BotHealth::Working) {
+        energyKnown_ = true;
+    }
     if (manualCycle_) {
         manualCycle_ = false;
         const QString ran = QStringLiteral("Цикл выполнен в %1").arg(TimeText(now.time()));

@@ -217,5 +217,22 @@ TEST_F(WindowTest, TheTrayIconShowsTheBotsStateAndTheTooltipSinceWhen) {
     EXPECT_TRUE(tray.toolTip().contains("Работает без сбоев с 12:03:05"));
 }
 
+TEST_F(WindowTest, TheEnergyShowsOnlyOnceTheGameHasToldIt) {
+    Open();
+    bot_->Timer2Timer();  // the energy timer ticks from the start
+    EXPECT_FALSE(form_->TrayIcon().toolTip().contains("Энергия")) << "before the sign-in";
+    // A start whose game requests failed: the figure is still the timer's.
+    bot_->WriteLog(QStringLiteral("Игровой сервер не доступен!"));
+    Q_EMIT bot_->Started();
+    EXPECT_FALSE(form_->TrayIcon().toolTip().contains("Энергия"))
+        << form_->TrayIcon().toolTip().toStdString();
+    Q_EMIT bot_->CycleFinished();
+    EXPECT_FALSE(form_->TrayIcon().toolTip().contains("Энергия"));
+    bot_->State().Energy = 7;  // the good cycle read it
+    Q_EMIT bot_->CycleFinished();
+    EXPECT_TRUE(form_->TrayIcon().toolTip().contains("Энергия: 7"))
+        << form_->TrayIcon().toolTip().toStdString();
+}
+
 }  // namespace
 }  // namespace kamora::test
