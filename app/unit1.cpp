@@ -36,6 +36,14 @@ namespace {
 
 const QString kOptions = QStringLiteral("Options");
 
+// " Kamora@Brand v1.1.3", with " (login)" before the version when known.
+QString Caption(const StateRecord& state, const QString& brand, const QString& login) {
+    const QString account = login.isEmpty() ? QString() : QStringLiteral(" (") + login + u')';
+    return QLatin1Char(' ') + state.GameConfig.Value(QStringLiteral("GameName")) +
+           QLatin1Char('@') + brand + account + QStringLiteral(" v") + state.Version +
+           state.EditionSuffix;
+}
+
 const char* const kActionCheckBoxes[] = {"sCheckBox1", "sCheckBox2", "sCheckBox3", "sCheckBox5",
                                          "sCheckBox6", "sCheckBox7", "sCheckBox8"};
 
@@ -171,24 +179,14 @@ void TForm1::RestoreStartOptions() {
 }
 
 QString TForm1::BaseCaption() const {
-    const StateRecord& state = bot_.State();
-    return QLatin1Char(' ') + state.GameConfig.Value(QStringLiteral("GameName")) +
-           QLatin1Char('@') + bot_.Config().Brand + QStringLiteral(" v") + state.Version +
-           state.EditionSuffix;
+    return Caption(bot_.State(), bot_.Config().Brand, {});
 }
 
 void TForm1::SetCaption() {
     // With several bots on one desktop (one per folder) the account tells
     // the windows apart; the caption still starts with the game's name and
     // ends with the version.
-    const StateRecord& state = bot_.State();
-    QString caption = BaseCaption();
-    if (!accountLogin_.isEmpty()) {
-        caption = QLatin1Char(' ') + state.GameConfig.Value(QStringLiteral("GameName")) +
-                  QLatin1Char('@') + bot_.Config().Brand + QStringLiteral(" (") + accountLogin_ +
-                  QStringLiteral(") v") + state.Version + state.EditionSuffix;
-    }
-    setWindowTitle(caption);
+    setWindowTitle(Caption(bot_.State(), bot_.Config().Brand, accountLogin_));
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
