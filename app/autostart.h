@@ -1,8 +1,12 @@
 #pragma once
-// "Запускать при входе в систему": a freedesktop autostart entry
-// ($XDG_CONFIG_HOME/autostart/kamora-bot.desktop, ~/.config by default) that
-// starts the program minimised to the tray in the folder it runs in now
-// (options.ini and the log are relative to that folder).
+// "Запускать при входе в систему": a freedesktop autostart entry that starts
+// the program minimised to the tray in the folder it runs in now (options.ini
+// and the log are relative to that folder). Each folder (one bot, one account)
+// has an entry of its own, $XDG_CONFIG_HOME/autostart/kamora-bot-<folder's
+// name>-<hash of its path>.desktop (~/.config by default). Earlier versions
+// wrote one kamora-bot.desktop for all: it still counts as this folder's entry
+// when it starts the program here, and goes when this folder's entry is
+// written or removed.
 
 #include <QString>
 #include <stdexcept>
@@ -14,8 +18,11 @@ class AutostartError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-QString AutostartEntryPath();
-bool AutostartEntryExists();
+// `folder` is an absolute path, as QDir::currentPath() gives it.
+QString AutostartEntryPath(const QString& folder);
+// The single entry that earlier versions wrote.
+QString LegacyAutostartEntryPath();
+bool AutostartEntryExists(const QString& folder);
 
 // The entry's text: `program` started with "--minimized" in `folder`.
 QString AutostartEntryText(const QString& program, const QString& folder);
@@ -23,6 +30,6 @@ QString AutostartEntryText(const QString& program, const QString& folder);
 // Throw AutostartError with a message for the user when the file cannot be
 // written or removed.
 void WriteAutostartEntry(const QString& program, const QString& folder);
-void RemoveAutostartEntry();
+void RemoveAutostartEntry(const QString& folder);
 
 }  // namespace kamora

@@ -17,6 +17,10 @@ bool ParseMoment(const QString& text, ScreenshotMoment& moment) {
         moment = ScreenshotMoment::SigningIn;
     } else if (text == QLatin1String("tray-menu")) {
         moment = ScreenshotMoment::TrayMenu;
+    } else if (text == QLatin1String("sign-in-failed")) {
+        moment = ScreenshotMoment::SignInFailed;
+    } else if (text == QLatin1String("tray-failing")) {
+        moment = ScreenshotMoment::TrayFailing;
     } else {
         return false;
     }
@@ -68,8 +72,8 @@ WindowOptions ParseWindowOptions(const QStringList& arguments) {
         } else if (arg == QLatin1String("--screenshot-when") && hasValue) {
             if (!ParseMoment(arguments[++i], options.screenshotMoment)) {
                 options.error = QStringLiteral(
-                    "--screenshot-when takes signed-out, running, started, signing-in or "
-                    "tray-menu");
+                    "--screenshot-when takes signed-out, running, started, signing-in, "
+                    "tray-menu, sign-in-failed or tray-failing");
             }
         } else {
             options.error = QStringLiteral("unknown or incomplete argument \"%1\"").arg(arg);

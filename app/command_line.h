@@ -12,11 +12,13 @@ namespace kamora {
 
 // When, in a run with "--screenshot FILE", the window takes its own picture.
 enum class ScreenshotMoment {
-    SignedOut,  // as it opens
-    Running,    // switched to the running state's look, without signing in
-    Started,    // after a real sign-in with the saved form and the first cycle
-    SigningIn,  // a few seconds into a sign-in with the saved form
-    TrayMenu,   // as Started, with the tray menu open beside the window
+    SignedOut,     // as it opens
+    Running,       // switched to the running state's look, without signing in
+    Started,       // after a real sign-in with the saved form and the first cycle
+    SigningIn,     // a few seconds into a sign-in with the saved form
+    TrayMenu,      // as Started, with the tray menu open beside the window
+    SignInFailed,  // after a sign-in with the saved form failed and its box was closed
+    TrayFailing,   // the tray icon and its tooltip after a first cycle whose requests failed
 };
 
 struct WindowOptions {

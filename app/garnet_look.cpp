@@ -77,7 +77,9 @@ QFont WindowFont() {
 
 QString GarnetStyleSheet(const QFont& font) {
     // Labels and edits: rgb(153,137,137); drop-down lists: rgb(135,134,134);
-    // both on black, as the original skin's controls were.
+    // both on black, as the original skin's controls were. On the garnet
+    // pages that grey is too faint (below 4.5:1), so the labels in that
+    // colour stand on the darkest garnet instead.
     // The font is part of the sheet: widgets polished by a style sheet do not
     // all take their parent's font.
     const QString fontRule = QStringLiteral("QWidget { font-family: \"%1\"; font-size: %2pt; }\n")
@@ -144,7 +146,10 @@ QProgressBar {
 QProgressBar::chunk { background-color: #9c2f44; }
 #sStatusBar1 { background-color: #2a0a10; border-top: 1px solid #6e2332; }
 #StatusLabel { color: rgb(153, 137, 137); padding: 0 3px; }
-#SignInStatus { color: #f2e4e4; }
+#SignInStatus, #LastSignIn, #AutoSignInNote { color: #f2e4e4; }
+QGroupBox#sGroupBox24 { background-color: #2a0a10; }
+QLabel#sLabel96 { background-color: #2a0a10; border-radius: 2px; padding: 1px; }
+QLabel#TodayTotals { background-color: #2a0a10; border-radius: 2px; padding: 2px 4px; }
 #SignInBusy { max-height: 10px; }
 QMenu {
     background-color: #2a0a10; color: #f2e4e4; border: 1px solid #8a3040; padding: 2px;

@@ -1,11 +1,13 @@
 #include "app/screenshot.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +64,27 @@ QPixmap WithTrayMenu(TForm1& form, const QPixmap& window) {
     return canvas;
 }
 
+// The tray icon as a panel shows it, with its tooltip open below it.
+QPixmap TrayWithToolTip(TForm1& form) {
+    constexpr int kPanel = 26;
+    constexpr int kIcon = 22;
+    QLabel tip(form.TrayIcon().toolTip());
+    tip.setFont(form.font());
+    tip.setStyleSheet(QStringLiteral(
+        "QLabel { background-color: #2a0a10; color: #f2e4e4; border: 1px solid #8a3040; "
+        "padding: 3px 5px; }"));
+    tip.adjustSize();
+    const QPixmap tipPicture = tip.grab();
+    QPixmap canvas(tipPicture.width() + 40, kPanel + tipPicture.height() + 12);
+    canvas.fill(QColor(0x30, 0x34, 0x3a));
+    QPainter painter(&canvas);
+    painter.fillRect(QRect(0, 0, canvas.width(), kPanel), QColor(0x1c, 0x1e, 0x22));
+    const QRect icon(canvas.width() - kIcon - 30, (kPanel - kIcon) / 2, kIcon, kIcon);
+    form.TrayIcon().icon().paint(&painter, icon);
+    painter.drawPixmap(canvas.width() - tipPicture.width() - 8, kPanel + 4, tipPicture);
+    return canvas;
+}
+
 void Save(TForm1& form, const QPixmap& picture, const QString& file) {
     if (!picture.save(file, "PNG")) {
         std::fprintf(stderr, "Unable to write the screenshot to %s\n", qPrintable(file));
@@ -104,6 +127,35 @@ void ScheduleScreenshot(TForm1& form, Bot& bot, const QString& file, ScreenshotM
                     QTimer::singleShot(kSettleMs, &form, [&form, file] {
                         Save(form, WithTrayMenu(form, WithTitleStrip(form, form.grab())), file);
                     });
+                },
+                Qt::SingleShotConnection);
+            QTimer::singleShot(kSettleMs, &form, [&form] {
+                form.findChild<QPushButton*>(QStringLiteral("sButton20"))->click();
+            });
+            break;
+        case ScreenshotMoment::SignInFailed:
+            // The message box waits inside the click; it is closed from
+            // within, and the page is taken once the click has returned.
+            QTimer::singleShot(kSettleMs, &form, [&form, file] {
+                QTimer box;
+                box.setInterval(100);
+                QObject::connect(&box, &QTimer::timeout, &form, [] {
+                    if (QWidget* modal = QApplication::activeModalWidget()) {
+                        modal->close();
+                    }
+                });
+                box.start();
+                form.findChild<QPushButton*>(QStringLiteral("sButton20"))->click();
+                box.stop();
+                QTimer::singleShot(kSettleMs, &form, [&form, file] { Shoot(form, file); });
+            });
+            break;
+        case ScreenshotMoment::TrayFailing:
+            QObject::connect(
+                &bot, &Bot::CycleFinished, &form,
+                [&form, file] {
+                    QTimer::singleShot(kSettleMs, &form,
+                                       [&form, file] { Save(form, TrayWithToolTip(form), file); });
                 },
                 Qt::SingleShotConnection);
             QTimer::singleShot(kSettleMs, &form, [&form] {

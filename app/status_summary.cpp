@@ -25,11 +25,15 @@ QString Shortened(const QString& line) {
     return line.size() <= kMax ? line : line.left(kMax - 1) + QChar(0x2026);
 }
 
+QString EnergyText(const StatusFacts& facts) {
+    return facts.energyKnown ? QString::number(facts.energy) : QStringLiteral("—");
+}
+
 }  // namespace
 
 QString StatusBarText(const StatusFacts& facts) {
     return QStringLiteral("Энергия: %1 | цикл: %2 | ходок: %3")
-        .arg(facts.energy)
+        .arg(EnergyText(facts))
         .arg(NextCycleText(facts))
         .arg(facts.today.missions);
 }
@@ -50,12 +54,26 @@ QString TodayText(const TodayTotals& today) {
 QString TrayToolTip(const StatusFacts& facts) {
     const TodayTotals& today = facts.today;
     QStringList lines;
-    lines << facts.caption.trimmed();
+    // Trays that cut the tooltip short keep its first line: the account
+    // tells the bots of several folders apart.
+    lines << (facts.login.isEmpty()
+                  ? facts.caption.trimmed()
+                  : facts.login + QStringLiteral(" — ") + facts.caption.trimmed());
+    for (const QString& line : {facts.health, facts.autoSignInNote, facts.lastSignIn}) {
+        if (!line.isEmpty()) {
+            lines << line;
+        }
+    }
     if (facts.signingIn) {
         lines << QStringLiteral("Выполняется вход…");
     }
-    lines << QStringLiteral("Энергия: %1").arg(facts.energy);
+    if (facts.energyKnown) {
+        lines << QStringLiteral("Энергия: %1").arg(facts.energy);
+    }
     lines << QStringLiteral("Следующий цикл: %1").arg(NextCycleText(facts));
+    if (!facts.cycleNote.isEmpty()) {
+        lines << facts.cycleNote;
+    }
     lines << QStringLiteral("Сегодня: ходки %1, энергия %2, наезды %3,")
                  .arg(today.missions)
                  .arg(today.energySpent)

@@ -9,7 +9,9 @@
 #include <QDateTime>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
+#include "app/bot_health.h"
 #include "app/outage_watch.h"
 #include "bot/front_end.h"
 #include "store/today_totals.h"
@@ -30,6 +32,7 @@ class QTabWidget;
 namespace kamora {
 
 class Bot;
+class Timer;
 class MouseDownButton;
 
 class TForm1 : public QWidget, public FrontEnd {
@@ -80,14 +83,19 @@ class TForm1 : public QWidget, public FrontEnd {
     // Handlers of the controls the window adds around the sign-in form.
     void AutoSignInClick();
     void AutoStartClick();
+    void CancelSignInClick();
+    // "Запустить цикл сейчас" in the tray menu.
+    void RunCycleNow();
 
     // Started from the autostart entry: the window stays in the tray (or,
     // without a tray, minimised on the task bar).
     void StartInTray();
 
     QSystemTrayIcon& TrayIcon() { return *TrayIcon1; }
-    // The tray icon's context menu ("Показать", "Запустить цикл сейчас", "Выход").
+    // The tray icon's context menu ("Показать", "Запустить цикл сейчас", the
+    // start options, "Сохранить логин и пароль", "Выход").
     QMenu& TrayMenu() { return *trayMenu_; }
+    BotHealth Health() const { return health_.State(); }
 
   protected:
     void changeEvent(QEvent* event) override;
@@ -106,6 +114,8 @@ class TForm1 : public QWidget, public FrontEnd {
     void RestoreStartOptions();
     void RestoreTodayLog();
     void SetCaption();
+    // " Kamora@Brand v1.1.3", without the login.
+    QString BaseCaption() const;
 
     QCheckBox* CheckBox(const QString& name) const;
     // Runs the click handler that the box's click is bound to.
@@ -125,15 +135,39 @@ class TForm1 : public QWidget, public FrontEnd {
     void NotifyIfHidden(const QString& text);
     void SetSignInRunning(bool running);
     void ShowSignInProgress();
+    // Ends the busy display and leaves the outcome's line on the page.
+    void EndSignInDisplay();
+    // Why auto sign-in will not (or did not) sign in; empty when it will.
+    QString AutoSignInNoteText() const;
+    void UpdateAutoSignInNote();
+    bool CredentialsSaved() const;
+    void NoteCycleFinished();
+    void ShowCycleNote(const QString& text);
+    void UpdateTrayIcon();
 
     Bot& bot_;
     bool hideToTrayPending_ = false;
     TodayTotals today_;
     QDate todayDate_;
     OutageWatch outage_;
-    bool signingIn_ = false;
-    QString signInLine_;   // the newest log line since the sign-in began
-    QDateTime noteUntil_;  // "already running" stays in view until then
+    bool signingIn_ = false;        // the sign-in's busy display is up
+    QString signInLine_;            // the newest log line since the sign-in began
+    QDateTime noteUntil_;           // "already running" stays in view until then
+    bool cancelRequested_ = false;  // the user cancelled the running sign-in
+    bool credentialsSaved_ = false;
+    QString accountLogin_;  // in the caption and the tooltip, once known
+    bool started_ = false;  // the bot has reported its start
+    bool energyKnown_ = false;
+    HealthWatch health_;
+    bool healthShown_ = false;
+    BotHealth shownHealth_ = BotHealth::SignedOut;
+    // "Запустить цикл сейчас": the run is waited for, and what it did is said
+    // in the status bar for a while.
+    bool manualCycle_ = false;
+    int manualCycleLines_ = 0;
+    QString cycleNote_;
+    QDateTime cycleNoteUntil_;
+    std::unique_ptr<Timer> cycleNoteTimer_;
 
     QTabWidget* sPageControl1 = nullptr;
     QWidget* sTabSheet1 = nullptr;
@@ -149,7 +183,10 @@ class TForm1 : public QWidget, public FrontEnd {
     QCheckBox* autoSignInBox_ = nullptr;
     QCheckBox* autoStartBox_ = nullptr;
     QProgressBar* signInBusy_ = nullptr;
+    QPushButton* cancelSignIn_ = nullptr;
     QLabel* signInStatus_ = nullptr;
+    QLabel* lastSignIn_ = nullptr;
+    QLabel* autoSignInNote_ = nullptr;
     QLabel* todayLabel_ = nullptr;
     QPushButton* sButton20 = nullptr;
     QProgressBar* sGauge1 = nullptr;

@@ -6,6 +6,7 @@
 
 #include "bot/answer_values.h"
 #include "bot/flag_scope.h"
+#include "net/retries_cancelled.h"
 
 namespace kamora {
 
@@ -31,6 +32,8 @@ Bot::Bot(const ServiceConfig& config, Clock& clock, PasswordVault& vault, BotPat
     network_ = std::make_unique<Network>(config_, clock_, *log_);
     game_ = std::make_unique<GameApi>(*network_, config_, state_);
     social_ = std::make_unique<SocialSignIn>(*network_, config_, state_);
+    network_->SetRetriesCancelled(
+        [this] { return cancelSignIn_ && signInRunning_ && !botStarted_; });
 
     timer1_ = clock_.MakeTimer();
     timer1_->SetInterval(kTimer1StartMs);
@@ -109,6 +112,7 @@ void Bot::sButton20Click() {
         return;
     }
     FlagScope running(signInRunning_);
+    cancelSignIn_ = false;
     FrontEnd& ui = Ui();
 
     const QString login = TrimControl(ui.LoginText());
@@ -129,11 +133,26 @@ void Bot::sButton20Click() {
 
     try {
         SignIn(login, password);
+    } catch (const RetriesCancelled&) {
+        WriteLog(QStringLiteral("Вход отменён пользователем."));
     } catch (...) {
         StoreCredentials(login, password);
         throw;
     }
     StoreCredentials(login, password);
+}
+
+void Bot::CancelSignIn() {
+    if (signInRunning_ && !botStarted_) {
+        cancelSignIn_ = true;
+    }
+}
+
+void Bot::ApplySaveCredentials() {
+    if (botStarted_ && !signInRunning_) {
+        FrontEnd& ui = Ui();
+        StoreCredentials(TrimControl(ui.LoginText()), TrimControl(ui.PasswordText()));
+    }
 }
 
 void Bot::SignIn(const QString& login, const QString& password) {

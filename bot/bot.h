@@ -42,6 +42,14 @@ class Bot : public QObject {
     // Trims the form, refuses an empty one, signs in, parses the launch
     // parameters, starts the bot, then stores or erases the credentials.
     void sButton20Click();
+    // Ends a running sign-in at the next pause between two attempts of its
+    // requests, with one log line; the bot stays signed out. Nothing happens
+    // once the bot runs.
+    void CancelSignIn();
+    // Once the bot runs, stores or erases the saved login and password at
+    // once, as "Сохранить логин и пароль" now says (before, the sign-in does
+    // it when it ends).
+    void ApplySaveCredentials();
 
     // --- start sequence ---
     void StartBot();
@@ -160,6 +168,7 @@ class Bot : public QObject {
     bool cycleRunning_ = false;
     bool cycleDeferred_ = false;
     bool signInRunning_ = false;
+    bool cancelSignIn_ = false;
     bool botStarted_ = false;
     std::mt19937 random_;
     MissionRunStats missionStats_;

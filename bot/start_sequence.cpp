@@ -4,6 +4,7 @@
 #include "bot/answer_values.h"
 #include "bot/bot.h"
 #include "game/extract_tag.h"
+#include "net/retries_cancelled.h"
 
 namespace kamora {
 
@@ -35,6 +36,10 @@ void Bot::StartBot() {
     }
     try {
         RunStartSequence();
+    } catch (const RetriesCancelled&) {
+        // The user ended the sign-in while the publisher did not answer: the
+        // window stays, signed out.
+        throw;
     } catch (const std::exception& error) {
         // The application closes; the log is the one place where the user can
         // still read why.

@@ -4,6 +4,7 @@
 
 #include "common/cp1251.h"
 #include "common/shutdown.h"
+#include "net/retries_cancelled.h"
 #include "net/single_line.h"
 
 namespace kamora {
@@ -81,7 +82,15 @@ QString Network::RetryUntilAnswer(const QUrl& url, const std::function<HttpResul
             throw RequestRefused(message);
         }
         ReportFailure(kServerDown);
+        ThrowIfCancelled();
         PumpWait(kRetryPauseMs);
+        ThrowIfCancelled();
+    }
+}
+
+void Network::ThrowIfCancelled() const {
+    if (retriesCancelled_ && retriesCancelled_()) {
+        throw RetriesCancelled();
     }
 }
 

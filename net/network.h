@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "common/clock.h"
 #include "common/service_config.h"
@@ -47,6 +48,12 @@ class Network {
     // again): it is logged once and thrown as RequestRefused.
     QString HttpGet(const QString& url);
     QString HttpPost(const QString& url, const QString& body);
+    // Asked before and after every pause between two attempts of HttpGet and
+    // HttpPost; when it answers true the request gives up with
+    // RetriesCancelled. Unset, the requests retry for ever.
+    void SetRetriesCancelled(std::function<bool()> cancelled) {
+        retriesCancelled_ = std::move(cancelled);
+    }
     // Both clients through 127.0.0.1:8888 when checked, direct otherwise.
     void sCheckBox4Click(bool checked);
 
@@ -67,6 +74,7 @@ class Network {
   private:
     // One attempt after another on the social client until one answers.
     QString RetryUntilAnswer(const QUrl& url, const std::function<HttpResult()>& attempt);
+    void ThrowIfCancelled() const;
 
     const ServiceConfig& config_;
     Clock& clock_;
@@ -75,6 +83,7 @@ class Network {
     std::unique_ptr<HttpClient> game_;
     std::unique_ptr<HttpClient> social_;
     int probeTimeoutMs_ = kTransferTimeoutMs;
+    std::function<bool()> retriesCancelled_;
 };
 
 }  // namespace kamora

@@ -5,6 +5,9 @@
 #                            when it is built, else the running look alone
 #   docs/window-signing-in.png  a sign-in that waits for an unreachable network
 #   docs/tray-menu.png       the running window with its tray menu open
+#   docs/window-sign-in-failed.png  the sign-in page after a wrong password
+#   docs/tray-failing.png    the tray icon and its tooltip while the game
+#                            server does not answer
 # Builds kamora-bot (and kamora-sim) if needed; runs them in throwaway folders.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -87,6 +90,18 @@ PY
     sed 's|^VkHost=.*|VkHost=http://127.0.0.1:1|' "$WORK/running/kamora.ini" >"$WORK/waiting/kamora.ini"
     cp "$WORK/options.ini" "$WORK/waiting/options.ini"
     shoot "$WORK/waiting" "$ROOT/docs/window-signing-in.png" --screenshot-when signing-in
+    # A wrong password: the page keeps a line saying when the sign-in failed.
+    mkdir -p "$WORK/failed"
+    cp "$WORK/running/kamora.ini" "$WORK/failed/kamora.ini"
+    printf '[user]\r\nportal=0\r\nlogin=%s\r\npass=%sx\r\n' "$login" "$password" \
+        >"$WORK/failed/options.ini"
+    shoot "$WORK/failed" "$ROOT/docs/window-sign-in-failed.png" --screenshot-when sign-in-failed \
+        --time-scale 50
+    # The game server out of reach: the first cycle fails and the icon says so.
+    mkdir -p "$WORK/failing"
+    sed 's|^Domen0=.*|Domen0=http://127.0.0.1:1|' "$WORK/running/kamora.ini" >"$WORK/failing/kamora.ini"
+    cp "$WORK/options.ini" "$WORK/failing/options.ini"
+    shoot "$WORK/failing" "$ROOT/docs/tray-failing.png" --screenshot-when tray-failing --time-scale 50
 else
     shoot "$WORK/running" "$ROOT/docs/window-running.png" --screenshot-when running
 fi

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 
 #include "app/autostart.h"
@@ -42,7 +43,10 @@ class EnvironmentScope {
 class Autostart : public WindowTest {
   protected:
     QString ConfigHome() const { return dir_.filePath(QStringLiteral("config")); }
-    QString Entry() const { return ConfigHome() + QStringLiteral("/autostart/kamora-bot.desktop"); }
+    QString Entry() const { return AutostartEntryPath(QDir::currentPath()); }
+    QString Legacy() const {
+        return ConfigHome() + QStringLiteral("/autostart/kamora-bot.desktop");
+    }
     EnvironmentScope config_{"XDG_CONFIG_HOME", dir_.filePath(QStringLiteral("config")).toUtf8()};
 };
 
@@ -51,7 +55,11 @@ TEST_F(Autostart, TickingWritesAnEntryStartingTheProgramHiddenHereAndUntickingRe
     auto* box = Find<QCheckBox>("AutoStart");
     EXPECT_EQ(box->text(), "Запускать при входе в систему");
     EXPECT_FALSE(box->isChecked());
-    EXPECT_EQ(AutostartEntryPath(), Entry());
+    // Named after this folder, so that each bot's folder has its own.
+    EXPECT_TRUE(Entry().startsWith(ConfigHome() + "/autostart/kamora-bot-" +
+                                   QFileInfo(QDir::currentPath()).fileName() + "-"))
+        << Entry().toStdString();
+    EXPECT_TRUE(Entry().endsWith(".desktop"));
 
     box->click();
     ASSERT_TRUE(QFile::exists(Entry()));
@@ -107,15 +115,90 @@ TEST_F(Autostart, AFolderThatCannotBeWrittenIsReportedAndTheBoxStaysClear) {
     EXPECT_FALSE(box->isChecked());
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0].kind, MessageKind::Error);
-    EXPECT_TRUE(messages_[0].text.contains("kamora-bot.desktop"))
+    EXPECT_TRUE(messages_[0].text.contains(QFileInfo(Entry()).fileName()))
         << messages_[0].text.toStdString();
 }
+
+TEST_F(Autostart, EachFolderHasAnEntryOfItsOwnAndRemovesOnlyItsOwn) {
+    const QString other = dir_.filePath(QStringLiteral("другой бот"));
+    ASSERT_TRUE(QDir().mkpath(other));
+    const QString program = QCoreApplication::applicationFilePath();
+    WriteAutostartEntry(program, other);
+    ASSERT_NE(AutostartEntryPath(other), Entry());
+    // Two folders of one name in different places are told apart too.
+    EXPECT_NE(AutostartEntryPath(QStringLiteral("/a/bot")), AutostartEntryPath("/b/bot"));
+
+    Open().show();
+    auto* box = Find<QCheckBox>("AutoStart");
+    EXPECT_FALSE(box->isChecked()) << "the other folder's entry is not this one's";
+    box->click();
+    EXPECT_TRUE(QFile::exists(Entry()));
+    box->click();
+    EXPECT_FALSE(QFile::exists(Entry()));
+    EXPECT_TRUE(QFile::exists(AutostartEntryPath(other)));
+    EXPECT_TRUE(messages_.empty());
+}
+
+// The single kamora-bot.desktop of earlier versions, for this folder or another.
+struct LegacyCase {
+    const char* name;
+    bool forThisFolder;
+};
+
+class LegacyAutostart : public Autostart, public ::testing::WithParamInterface<LegacyCase> {
+  protected:
+    void WriteLegacy() {
+        const QString folder = GetParam().forThisFolder ? QDir::currentPath() : "/srv/elsewhere";
+        ASSERT_TRUE(QDir().mkpath(ConfigHome() + "/autostart"));
+        WriteBytes(Legacy(),
+                   AutostartEntryText(QCoreApplication::applicationFilePath(), folder).toUtf8());
+    }
+};
+
+TEST_P(LegacyAutostart, CountsAsThisFoldersOnlyWhenItStartsTheProgramHere) {
+    const bool mine = GetParam().forThisFolder;
+    WriteLegacy();
+    Open().show();
+    auto* box = Find<QCheckBox>("AutoStart");
+    EXPECT_EQ(box->isChecked(), mine);
+
+    // Unticking (or ticking and unticking) leaves no entry of this folder behind.
+    if (!mine) {
+        box->click();
+        EXPECT_TRUE(QFile::exists(Entry()));
+    }
+    box->click();
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_FALSE(QFile::exists(Entry()));
+    EXPECT_EQ(QFile::exists(Legacy()), !mine);
+
+    // Ticking replaces the old entry: one start per folder, never two.
+    WriteLegacy();
+    form_.reset();
+    bot_.reset();
+    Open();
+    box = Find<QCheckBox>("AutoStart");
+    if (box->isChecked()) {
+        box->click();
+    }
+    box->click();
+    EXPECT_TRUE(QFile::exists(Entry()));
+    EXPECT_EQ(QFile::exists(Legacy()), !mine);
+    EXPECT_TRUE(messages_.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, LegacyAutostart,
+                         ::testing::Values(LegacyCase{"ThisFolder", true},
+                                           LegacyCase{"AnotherFolder", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AutostartPath, WithoutXdgConfigHomeItIsUnderHomeConfig) {
     QTemporaryDir home;
     const EnvironmentScope noConfig("XDG_CONFIG_HOME", QByteArray());
     const EnvironmentScope homeDir("HOME", home.path().toUtf8());
-    EXPECT_EQ(AutostartEntryPath(), home.path() + "/.config/autostart/kamora-bot.desktop");
+    EXPECT_TRUE(AutostartEntryPath("/srv/bots/vasya")
+                    .startsWith(home.path() + "/.config/autostart/kamora-bot-vasya-"))
+        << AutostartEntryPath("/srv/bots/vasya").toStdString();
 }
 
 struct ExecCase {

@@ -139,6 +139,13 @@ TEST_F(WindowTest, TitleButtonOpensTheDownloadPageOnAnyMouseButton) {
 TEST_F(WindowTest, StatusBarAndTrayTooltipShowEnergyNextCycleAndLastLine) {
     Open().EnterRunningState();
     auto* status = Find<QLabel>("StatusLabel");
+    // Until the start sequence has asked the game, the energy timer's
+    // figure is made up.
+    bot_->Timer2Timer();
+    EXPECT_TRUE(status->text().contains("Энергия: —")) << status->text().toStdString();
+    EXPECT_FALSE(form_->TrayIcon().toolTip().contains("Энергия")) << "before the game told it";
+    bot_->State().Energy = 0;
+    Q_EMIT bot_->Started();
     EXPECT_TRUE(status->text().contains("Энергия: 0"));
     EXPECT_TRUE(status->text().contains("—"));  // no cycle planned yet
 
@@ -167,7 +174,7 @@ TEST_F(WindowTest, TrayMenuOffersShowRunCycleStartOptionsAndExit) {
     }
     EXPECT_EQ(texts,
               QStringList({"Показать", "Запустить цикл сейчас", "Входить автоматически при запуске",
-                           "Запускать при входе в систему", "Выход"}));
+                           "Запускать при входе в систему", "Сохранить логин и пароль", "Выход"}));
     EXPECT_EQ(form_->TrayIcon().contextMenu(), &form_->TrayMenu());
     // A cycle before the bot has started would play without launch parameters.
     EXPECT_FALSE(form_->TrayMenu().actions()[1]->isEnabled());

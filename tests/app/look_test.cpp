@@ -4,6 +4,7 @@
 // ground it stands on is measured on the pixels (WCAG ratio, at least 4.5:1).
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
@@ -139,6 +140,35 @@ TEST_P(Look, MessageBoxTextAndButtonAreReadable) {
     ASSERT_TRUE(seen) << "no message box came up";
     EXPECT_GE(textContrast, 4.5);
     EXPECT_GE(buttonContrast, 4.5);
+}
+
+// The labels of the window itself, on both pages: each against the ground it
+// is drawn on in the window.
+TEST_P(Look, EveryLabelOfTheWindowIsReadable) {
+    Open().show();
+    // The note only shows with auto sign-in ticked and nothing saved.
+    form_->findChild<QCheckBox*>(QStringLiteral("AutoSignIn"))->click();
+    form_->findChild<QCheckBox*>(QStringLiteral("sCheckBox28"))->click();
+    const auto measure = [this](const char* name) {
+        auto* label = form_->findChild<QLabel*>(QString::fromUtf8(name));
+        EXPECT_NE(label, nullptr) << name;
+        if (label == nullptr) {
+            return;
+        }
+        EXPECT_TRUE(label->isVisible()) << name;
+        EXPECT_FALSE(label->text().isEmpty()) << name;
+        const QImage picture = form_->grab().toImage();
+        EXPECT_GE(
+            TextContrast(picture, QRect(label->mapTo(form_.get(), QPoint(0, 0)), label->size())),
+            4.5)
+            << name << ": " << label->text().toStdString();
+    };
+    for (const char* name : {"ЛогинВК", "sLabel94", "sLabel96", "AutoSignInNote"}) {
+        measure(name);
+    }
+    form_->EnterRunningState();
+    measure("TodayTotals");
+    measure("StatusLabel");
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, Look,

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -15,7 +16,9 @@
 #include "app/unit1.h"
 #include "bot/bot.h"
 #include "common/cp1251.h"
+#include "common/day_time.h"
 #include "store/day_log.h"
+#include "store/settings.h"
 #include "support/file_bytes.h"
 #include "support/message_capture.h"
 #include "support/scoped_current_dir.h"
@@ -169,15 +172,38 @@ TEST_P(FailedSignIn, IsWrittenToTheLogAndLeavesTheFormUsable) {
         account.password += "x";
     }
     Type(account);
+    // What stood behind the message box when it came up.
+    std::vector<QString> texts;
+    bool busyBehindTheBox = false;
+    SetMessageSink([&](MessageKind, const QString&, const QString& text) {
+        texts.push_back(text);
+        busyBehindTheBox = busyBehindTheBox || Find<QProgressBar>("SignInBusy")->isVisible() ||
+                           Find<QLabel>("SignInStatus")->isVisible() ||
+                           Find<QPushButton>("CancelSignIn")->isVisible() ||
+                           form_->TrayIcon().toolTip().contains("Выполняется вход");
+    });
     QTest::mouseClick(Find<QPushButton>("sButton20"), Qt::LeftButton);
+    const QTime ended = clock_.Now().time();
 
-    ASSERT_EQ(messages_.Texts().size(), 1u);
-    EXPECT_TRUE(messages_.Texts()[0].startsWith(QString::fromUtf8(c.message)))
-        << messages_.Texts()[0].toStdString();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts[0].startsWith(QString::fromUtf8(c.message))) << texts[0].toStdString();
+    EXPECT_FALSE(busyBehindTheBox) << "the sign-in still looked busy behind the box";
     EXPECT_TRUE(DayLogText().contains(QString::fromUtf8(c.logged))) << DayLogText().toStdString();
     EXPECT_FALSE(bot_->BotStarted());
     EXPECT_FALSE(Find<QProgressBar>("SignInBusy")->isVisible());
     EXPECT_TRUE(Find<QPushButton>("sButton20")->isVisible());
+    EXPECT_TRUE(Find<QPushButton>("sButton20")->isEnabled());
+
+    // The page keeps a trace of it, and the tray too.
+    auto* last = Find<QLabel>("LastSignIn");
+    EXPECT_TRUE(last->isVisible());
+    const QStringList times = {ended.addSecs(-60).toString("HH:mm"), ended.toString("HH:mm")};
+    EXPECT_TRUE(last->text() == "Последний вход не удался в " + times[0] + "." ||
+                last->text() == "Последний вход не удался в " + times[1] + ".")
+        << last->text().toStdString();
+    EXPECT_EQ(last->toolTip(), texts[0]);
+    EXPECT_TRUE(form_->TrayIcon().toolTip().contains(last->text()));
+    EXPECT_EQ(form_->Health(), BotHealth::SignedOut);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -188,6 +214,134 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Вход не выполнен: требуется более новая версия бота (1.2.0).",
                                   "Уважаемые пользователи"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SignInWindow, CancellingAWaitingSignInEndsItsRetriesAndLeavesThePageReady) {
+    Open().show();
+    Type(VkAccount());
+    Sim().InjectFault({Service::VkSite, "/", sim::FaultKind::ErrorStatus, -1});
+    auto* button = Find<QPushButton>("sButton20");
+    auto* cancel = Find<QPushButton>("CancelSignIn");
+    EXPECT_FALSE(cancel->isVisible());
+
+    bool done = false;
+    bool cancelShown = false;
+    size_t requestsAtCancel = 0;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (done || Sim().Requests(Service::VkSite).size() < 3) {
+            return;
+        }
+        done = true;
+        cancelShown = cancel->isVisible() && cancel->isEnabled();
+        requestsAtCancel = Sim().Requests(Service::VkSite).size();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    watch.start();
+    // Without the cancel this would retry for ever.
+    QTest::mouseClick(button, Qt::LeftButton);
+    watch.stop();
+
+    ASSERT_TRUE(done) << "the sign-in never waited";
+    EXPECT_TRUE(cancelShown);
+    EXPECT_LE(Sim().Requests(Service::VkSite).size(), requestsAtCancel + 1)
+        << "the retries went on after the next pause";
+    EXPECT_TRUE(Sim().Requests(Service::VkLogin).empty());
+    EXPECT_FALSE(bot_->BotStarted());
+    EXPECT_FALSE(bot_->SignInRunning());
+    EXPECT_TRUE(messages_.Texts().empty());
+    EXPECT_EQ(DayLogText().count("Вход отменён пользователем."), 1) << DayLogText().toStdString();
+
+    // The page is ready for another try.
+    EXPECT_FALSE(Find<QProgressBar>("SignInBusy")->isVisible());
+    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_FALSE(Find<QLabel>("SignInStatus")->isVisible());
+    EXPECT_EQ(button->text(), "Автоматическая авторизация");
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(Find<QLabel>("LastSignIn")->text().startsWith("Вход отменён в"));
+    EXPECT_EQ(form_->Health(), BotHealth::SignedOut);
+
+    // Every failed attempt has its line in the file; the list counts them in one entry.
+    const int failures = static_cast<int>(DayLogText().count("Сервер не доступен!"));
+    EXPECT_GE(failures, 3);
+    auto* list = Find<QComboBox>("sComboBox2");
+    int entries = 0;
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->itemText(i).contains("Сервер не доступен!")) {
+            ++entries;
+            EXPECT_TRUE(list->itemText(i).endsWith(QStringLiteral(" (×%1)").arg(failures)))
+                << list->itemText(i).toStdString();
+        }
+    }
+    EXPECT_EQ(entries, 1);
+
+    Sim().ClearFaults();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(bot_->BotStarted());
+    EXPECT_TRUE(messages_.Texts().empty());
+}
+
+// A running bot, as the tray offers it: the account in view, the saved
+// credentials switched from the tray menu, a cycle run by hand, and the icon
+// through an outage of the game server.
+TEST_F(SignInWindow, WhileItRunsTheTrayTellsTheAccountTheCycleAndTheOutages) {
+    Open().show();
+    Type(VkAccount());
+    const QString login = QString::fromStdString(VkAccount().login);
+    QTest::mouseClick(Find<QPushButton>("sButton20"), Qt::LeftButton);
+    ASSERT_TRUE(bot_->BotStarted());
+    EXPECT_TRUE(form_->windowTitle().contains("(" + login + ")"))
+        << form_->windowTitle().toStdString();
+    EXPECT_TRUE(form_->TrayIcon().toolTip().startsWith(login + " — "));
+    EXPECT_TRUE(form_->TrayIcon().toolTip().contains("Энергия: "));
+    EXPECT_EQ(form_->Health(), BotHealth::Working);
+
+    // "Сохранить логин и пароль" from the tray takes effect at once.
+    const auto stored = [this](const char* key) {
+        return Settings(dir_.FilePath(QStringLiteral("options.ini")))
+            .ReadString(QStringLiteral("user"), QString::fromLatin1(key), {});
+    };
+    EXPECT_EQ(stored("login"), "");
+    auto* save = form_->TrayMenu().findChild<QAction*>("sCheckBox28Action");
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->text(), "Сохранить логин и пароль");
+    save->trigger();
+    EXPECT_TRUE(save->isChecked());
+    EXPECT_EQ(stored("login"), login);
+    EXPECT_FALSE(stored("pass").isEmpty());
+    EXPECT_NE(stored("pass"), QString::fromStdString(VkAccount().password));
+    save->trigger();
+    EXPECT_EQ(stored("login"), "");
+    EXPECT_EQ(stored("pass"), "");
+
+    // A cycle with nothing to do still says that it ran, and when.
+    for (const char* box : {"sCheckBox1", "sCheckBox2", "sCheckBox3", "sCheckBox5", "sCheckBox6",
+                            "sCheckBox7", "sCheckBox8"}) {
+        form_->SetChecked(QString::fromLatin1(box), false);
+    }
+    QAction* runNow = form_->TrayMenu().actions()[1];
+    ASSERT_TRUE(runNow->isEnabled());
+    runNow->trigger();
+    auto* status = Find<QLabel>("StatusLabel");
+    EXPECT_TRUE(status->text().startsWith("Цикл выполнен в ")) << status->text().toStdString();
+    EXPECT_TRUE(status->text().endsWith(": делать было нечего.")) << status->text().toStdString();
+    EXPECT_TRUE(form_->TrayIcon().toolTip().contains(status->text()));
+
+    // The game server goes down: the icon says so at the first failed cycle.
+    form_->SetChecked(QStringLiteral("sCheckBox1"), true);
+    Sim().InjectFault({Service::Game0, "", sim::FaultKind::ErrorStatus, -1});
+    runNow->trigger();
+    EXPECT_EQ(form_->Health(), BotHealth::Failing);
+    EXPECT_TRUE(form_->TrayIcon().toolTip().contains("Запросы не проходят с"))
+        << form_->TrayIcon().toolTip().toStdString();
+    EXPECT_TRUE(status->text().startsWith("Цикл выполнен в ")) << status->text().toStdString();
+    EXPECT_FALSE(status->text().contains("нечего"));
+
+    Sim().ClearFaults();
+    runNow->trigger();
+    EXPECT_EQ(form_->Health(), BotHealth::Working);
+    EXPECT_TRUE(form_->TrayIcon().toolTip().contains("Работает без сбоев с"));
+}
 
 struct AutoCase {
     const char* name;
@@ -207,22 +361,27 @@ TEST_P(AutoSignIn, AStartSignsInByItselfOnlyWhenTickedWithSavedLoginAndPassword)
     WriteOptions(options);
     Open().show();
     EXPECT_EQ(Find<QCheckBox>("AutoSignIn")->isChecked(),
-              QByteArray(c.autoSignIn) != "" && QByteArray(c.autoSignIn).contains("=1"));
+              QByteArray(c.autoSignIn) != "" && QByteArray(c.autoSignIn).contains("AutoSignIn=1"));
 
     // The first event loop turn starts it; it returns when the first cycle is done.
     QTest::qWait(200);
     EXPECT_EQ(bot_->BotStarted(), c.signsIn);
     EXPECT_EQ(!Sim().Requests(Service::VkLogin).empty(), c.signsIn);
     EXPECT_TRUE(messages_.Texts().empty());
+    // Ticked but with nothing saved: the page and the tray say why nothing happened.
+    const bool explained = QByteArray(c.autoSignIn).contains("AutoSignIn=1") && !c.password;
+    EXPECT_EQ(Find<QLabel>("AutoSignInNote")->isVisible(), explained);
+    const QString note = Find<QLabel>("AutoSignInNote")->text();
+    EXPECT_EQ(!note.isEmpty() && form_->TrayIcon().toolTip().contains(note), explained);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AutoSignIn,
-                         ::testing::Values(AutoCase{"Ticked", "AutoSignIn=1\r\n", true, true},
-                                           AutoCase{"NotTicked", "AutoSignIn=0\r\n", true, false},
-                                           AutoCase{"NeverSet", "", true, false},
-                                           AutoCase{"NoPassword", "AutoSignIn=1\r\n", false,
-                                                    false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AutoSignIn,
+    ::testing::Values(AutoCase{"Ticked", "AutoSignIn=1\r\nsCheckBox28=1\r\n", true, true},
+                      AutoCase{"NotTicked", "AutoSignIn=0\r\n", true, false},
+                      AutoCase{"NeverSet", "", true, false},
+                      AutoCase{"NoPassword", "AutoSignIn=1\r\nsCheckBox28=1\r\n", false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kamora::test

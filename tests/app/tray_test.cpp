@@ -1,6 +1,7 @@
 // The tray behaviour on a real X display with a real system tray: Xvfb plus
 // trayer, the window on the xcb platform in a child process.
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
@@ -117,6 +118,13 @@ TEST(Tray, AMinimizedStartStaysInTheTray) {
         GTEST_SKIP() << tool->toStdString() << " is not installed (scripts/install-deps.sh)";
     }
     RunWithTray(QStringLiteral("TrayChild.StartInTray"));
+}
+
+TEST(Tray, TheIconShowsFailingRequestsAtAGlance) {
+    if (const auto tool = MissingTool()) {
+        GTEST_SKIP() << tool->toStdString() << " is not installed (scripts/install-deps.sh)";
+    }
+    RunWithTray(QStringLiteral("TrayChild.FailingIcon"));
 }
 
 TEST(Tray, WithoutATrayMinimisingKeepsTheWindowReachable) {
@@ -243,6 +251,40 @@ TEST_F(TrayChild, Notifications) {
     bot_->WriteLog(QStringLiteral("Нет доступа к интернету!"));
     QTest::qWait(200);
     EXPECT_EQ(Balloon(), nullptr) << "the same outage again: " << BalloonText().toStdString();
+}
+
+// Red pixels in the lower right quarter of the icon as the tray draws it.
+int RedBadgePixels(QWidget* icon) {
+    const QImage picture = icon->grab().toImage();
+    int red = 0;
+    for (int y = picture.height() / 2; y < picture.height(); ++y) {
+        for (int x = picture.width() / 2; x < picture.width(); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            red += qRed(c) > 180 && qGreen(c) < 80 && qBlue(c) < 80 ? 1 : 0;
+        }
+    }
+    return red;
+}
+
+TEST_F(TrayChild, FailingIcon) {
+    KAMORA_CHILD_ONLY("TrayChild.FailingIcon");
+    QWidget* icon = OpenWithTrayIcon();
+    ASSERT_NE(icon, nullptr);
+    Q_EMIT bot_->Started();
+    Q_EMIT bot_->CycleFinished();
+    QTest::qWait(300);
+    EXPECT_EQ(RedBadgePixels(icon), 0) << "a good cycle shows the plain icon";
+
+    clock_.Advance(60 * 1000);
+    bot_->WriteLog(QStringLiteral("Нет доступа к интернету!"));
+    EXPECT_TRUE(WaitFor([&] { return RedBadgePixels(icon) >= 4; })) << "no badge on the tray icon";
+    EXPECT_TRUE(form_->TrayIcon().toolTip().contains("Запросы не проходят с 12:01:00"))
+        << form_->TrayIcon().toolTip().toStdString();
+
+    // The cycle that met the failure, then one that went through.
+    Q_EMIT bot_->CycleFinished();
+    Q_EMIT bot_->CycleFinished();
+    EXPECT_TRUE(WaitFor([&] { return RedBadgePixels(icon) == 0; }));
 }
 
 TEST_F(TrayChild, StartInTray) {

@@ -53,6 +53,54 @@ TEST_F(SignInTest, TrimmedFormSignsInStartsTheBotAndKeepsTheProtectedPassword) {
     EXPECT_EQ(SocialRequests(), before);
 }
 
+// Where the user gives up waiting: the network's site or the publisher's
+// version check, each failing for as long as the test lets it.
+struct CancelCase {
+    const char* name;
+    sim::Service service;
+    const char* path;
+};
+
+class CancelSignIn : public SignInTest, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CancelSignIn, EndsTheRetriesAtTheNextPauseWithOneLineAndTheBotSignedOut) {
+    const CancelCase& c = GetParam();
+    ui_.login = QString::fromStdString(VkAccount().login);
+    ui_.password = QString::fromStdString(VkAccount().password);
+    // Nothing runs yet: nothing to cancel, and the next sign-in is not affected.
+    bot_->CancelSignIn();
+    Sim().InjectFault({c.service, c.path, sim::FaultKind::ErrorStatus, -1});
+    int failures = 0;
+    std::size_t requestsAtCancel = 0;
+    QObject::connect(&bot_->Log(), &ActivityLog::LineAdded, bot_.get(), [&](const QString& line) {
+        if (line.endsWith(QStringLiteral("Сервер не доступен!")) && ++failures == 3) {
+            requestsAtCancel = Sim().Requests(c.service).size();
+            bot_->CancelSignIn();
+        }
+    });
+
+    bot_->sButton20Click();
+
+    EXPECT_EQ(failures, 3) << "the retries went on after the cancel";
+    EXPECT_EQ(Sim().Requests(c.service).size(), requestsAtCancel);
+    EXPECT_EQ(LogCount(QStringLiteral("Вход отменён пользователем.")), 1);
+    EXPECT_FALSE(bot_->BotStarted());
+    EXPECT_FALSE(bot_->SignInRunning());
+    EXPECT_EQ(ui_.closeRequests, 0) << "a cancel is no failed start";
+    EXPECT_TRUE(ui_.messages.isEmpty()) << ui_.messages.join('|').toStdString();
+
+    Sim().ClearFaults();
+    bot_->sButton20Click();
+    EXPECT_TRUE(bot_->BotStarted());
+    EXPECT_EQ(LogCount(QStringLiteral("Вход отменён пользователем.")), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, CancelSignIn,
+                         ::testing::Values(CancelCase{"NetworkSite", sim::Service::VkSite, "/"},
+                                           CancelCase{"VersionCheck", sim::Service::Publisher,
+                                                      "/kamora/curver.php"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SignInTest, AnEmptyFieldIsRefusedBeforeAnythingIsSentOrWritten) {
     const struct {
         const char* login;
