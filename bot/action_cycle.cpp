@@ -245,6 +245,12 @@ void Bot::StepVotes(const CycleStamp& stamp) {
         throw;
     }
     ui.HideVoteGauge();
+    // Not one vote went through (the game server was down): that was not the
+    // day's vote, and closing the gate would skip every friend until tomorrow.
+    if (total > 0 && voted == 0) {
+        WriteStepLog(RetryLine(QStringLiteral("прокачать бицуху друзьям")));
+        return;
+    }
     CloseGate(kFrStrGate, stamp);
     WriteStepLog(QStringLiteral("Прокачали бицуху друзьям(") + QString::number(voted) +
                  QStringLiteral(" из ") + QString::number(total) + QStringLiteral(")."));
