@@ -287,6 +287,7 @@ void CycleInspector::CheckLogBytes(const QString& name, const QByteArray& bytes)
 void CycleInspector::TallyWorldCalls() {
     const QDate first = worldStart_.date();
     for (const sim::GameCall& call : sim_.TheWorld().TakeCalls()) {
+        TallyFriendDay(first.daysTo(worldStart_.addMSecs(call.atMs).date()), call);
         for (std::size_t i = 0; i < kDailyActions.size(); ++i) {
             if (call.method != kDailyActions[i].method) {
                 continue;
@@ -302,6 +303,25 @@ void CycleInspector::TallyWorldCalls() {
             doneByDay_[index] |= static_cast<std::uint8_t>(1U << i);
         }
     }
+}
+
+void CycleInspector::TallyFriendDay(qint64 day, const sim::GameCall& call) {
+    if (call.method == "doCityAction") {
+        ++friendDays_[day].missionSteps;
+    } else if (call.method == "sendPresent") {
+        const QString recipients =
+            QString::fromStdString(sim::FieldValue(call.fields, "recipients"));
+        for (const QString& id : recipients.split(u',', Qt::SkipEmptyParts)) {
+            friendDays_[day].presented.insert(id.toStdString());
+        }
+    } else if (call.method == "voteForFriend") {
+        friendDays_[day].voted.insert(sim::FieldValue(call.fields, "friend_uid"));
+    }
+}
+
+CycleInspector::FriendDay CycleInspector::DayOf(const QDate& day) const {
+    const auto it = friendDays_.find(worldStart_.date().daysTo(day));
+    return it == friendDays_.end() ? FriendDay{} : it->second;
 }
 
 bool CycleInspector::DoneOn(const QDate& day, std::size_t action) const {

@@ -13,6 +13,8 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "sim/sim_server.h"
@@ -66,6 +68,15 @@ class CycleInspector {
     // Gates written on a garbage answer (the world never saw the call).
     qint64 GatesOnGarbage() const { return gatesOnGarbage_; }
 
+    // What reached the world on one day: mission steps, and the friends who
+    // got a present and a vote.
+    struct FriendDay {
+        qint64 missionSteps = 0;
+        std::set<std::string> presented;
+        std::set<std::string> voted;
+    };
+    FriendDay DayOf(const QDate& day) const;
+
   private:
     using Options = QMap<QString, QString>;  // "section/key" lower case -> value
 
@@ -76,6 +87,7 @@ class CycleInspector {
     void CheckLog();
     void CheckLogBytes(const QString& name, const QByteArray& bytes);
     void TallyWorldCalls();
+    void TallyFriendDay(qint64 day, const sim::GameCall& call);
     void Break(const QString& check, const QString& what);
 
     sim::SimServer& sim_;
@@ -99,6 +111,8 @@ class CycleInspector {
     // the record grows with the run, so it stays small beside what the
     // memory figures are meant to show.
     std::vector<std::uint8_t> doneByDay_;
+    // A few ids a day: a run of a year stays far below the memory margin.
+    std::map<qint64, FriendDay> friendDays_;
 };
 
 // The resident set of this process, in kB.
