@@ -93,7 +93,7 @@ void CycleInspector::Break(const QString& check, const QString& what) {
     }
 }
 
-void CycleInspector::AfterCycle(bool friendsKnown) {
+void CycleInspector::AfterCycle(bool friendsKnown, const QDate& day) {
     ++cycle_;
     cycleBroken_ = false;
 
@@ -108,6 +108,9 @@ void CycleInspector::AfterCycle(bool friendsKnown) {
         }
         if (r.service == sim::Service::Game0 || r.service == sim::Service::Game1) {
             game.push_back(r);
+            if (r.fault == sim::FaultKind::Garbage) {
+                NoteGarbage(worldStart_.date().daysTo(day), r);
+            }
         }
     }
 
@@ -316,6 +319,18 @@ void CycleInspector::TallyFriendDay(qint64 day, const sim::GameCall& call) {
         }
     } else if (call.method == "voteForFriend") {
         friendDays_[day].voted.insert(sim::FieldValue(call.fields, "friend_uid"));
+    }
+}
+
+void CycleInspector::NoteGarbage(qint64 day, const sim::RecordedRequest& r) {
+    std::set<std::string>& ids = friendDays_[day].garbageAnswered;
+    if (r.GameMethod() == "voteForFriend") {
+        ids.insert(r.Field("friend_uid"));
+    } else if (r.GameMethod() == "sendPresent") {
+        for (const QString& id :
+             QString::fromStdString(r.Field("recipients")).split(u',', Qt::SkipEmptyParts)) {
+            ids.insert(id.toStdString());
+        }
     }
 }
 

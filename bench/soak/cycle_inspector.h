@@ -50,9 +50,10 @@ class CycleInspector {
 
     // Reads the state before the first cycle (the keys options.ini holds).
     void Begin();
-    // Checks the cycle that just ended; `friendsKnown` tells whether the bot
-    // had friends (without any, the duel date is written with no request).
-    void AfterCycle(bool friendsKnown);
+    // Checks the cycle that just ended on `day`; `friendsKnown` tells whether
+    // the bot had friends (without any, the duel date is written with no
+    // request).
+    void AfterCycle(bool friendsKnown, const QDate& day);
 
     qint64 Cycles() const { return cycle_; }
     qint64 Requests() const { return requests_; }
@@ -74,6 +75,9 @@ class CycleInspector {
         qint64 missionSteps = 0;
         std::set<std::string> presented;
         std::set<std::string> voted;
+        // Friends whose present or vote request was answered with garbage:
+        // the bot got a complete answer, the world never saw the request.
+        std::set<std::string> garbageAnswered;
     };
     FriendDay DayOf(const QDate& day) const;
 
@@ -88,6 +92,7 @@ class CycleInspector {
     void CheckLogBytes(const QString& name, const QByteArray& bytes);
     void TallyWorldCalls();
     void TallyFriendDay(qint64 day, const sim::GameCall& call);
+    void NoteGarbage(qint64 day, const sim::RecordedRequest& r);
     void Break(const QString& check, const QString& what);
 
     sim::SimServer& sim_;

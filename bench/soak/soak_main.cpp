@@ -242,7 +242,7 @@ int Run(const Arguments& args) {
                                      .arg(virtualMs / 1000));
         }
         cycleStart = clock.Now();
-        inspector.AfterCycle(!bot.State().FriendIds.isEmpty());
+        inspector.AfterCycle(!bot.State().FriendIds.isEmpty(), clock.Now().date());
         g_totals.cycles = inspector.Cycles();
         g_totals.requests = inspector.Requests();
         g_totals.faults = inspector.Faults();

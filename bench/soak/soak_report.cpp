@@ -66,19 +66,27 @@ void PrintDays(FILE* to, const CycleInspector& inspector, const RunFigures& f) {
                  inspector.GatesOnGarbage());
 }
 
-// The ids of `friends` missing from `reached`, or "all N".
+// "all N", or the ids of `friends` missing from `reached`; an id whose
+// request was answered with garbage is marked with a "g".
 QString Reached(const std::vector<std::string>& friends, const std::set<std::string>& reached,
-                QStringList* missed) {
+                const std::set<std::string>& garbage, QStringList* missed,
+                QStringList* unexplained) {
     QStringList missing;
     for (const std::string& id : friends) {
-        if (reached.count(id) == 0) {
-            missing.append(QString::fromStdString(id));
+        if (reached.count(id) != 0) {
+            continue;
+        }
+        const QString shown = QString::fromStdString(id);
+        const bool onGarbage = garbage.count(id) != 0;
+        missing.append(onGarbage ? shown + u'g' : shown);
+        missed->append(shown);
+        if (!onGarbage) {
+            unexplained->append(shown);
         }
     }
     if (missing.isEmpty()) {
         return QStringLiteral("all %1").arg(friends.size());
     }
-    missed->append(missing);
     return QStringLiteral("missed %1").arg(missing.join(u','));
 }
 
@@ -90,31 +98,44 @@ void PrintFriendDays(FILE* to, const CycleInspector& inspector, const RunFigures
     const DailyAction& vote = kDailyActions[4];
     std::fprintf(to,
                  "per day: mission steps; present and vote for every friend the player had when "
-                 "the day began (. not due within the run):\n");
+                 "the day began (. not due within the run; a missed id marked g: its request was "
+                 "answered with garbage, which the world never saw):\n");
     int days = 0;
     int missionDays = 0;
     QStringList missedDays;
+    QStringList unexplainedDays;
     for (QDate day = f.start.date(); day <= f.end.date(); day = day.addDays(1), ++days) {
         const CycleInspector::FriendDay done = inspector.DayOf(day);
         missionDays += done.missionSteps > 0 ? 1 : 0;
         const std::vector<std::string> friends = growth.FriendsAtStartOf(day);
         QStringList missed;
-        const QString presents =
-            Allowed(day, give, f) ? Reached(friends, done.presented, &missed) : QStringLiteral(".");
-        const QString votes =
-            Allowed(day, vote, f) ? Reached(friends, done.voted, &missed) : QStringLiteral(".");
+        QStringList unexplained;
+        const auto reached = [&](const DailyAction& action, const std::set<std::string>& ids) {
+            return Allowed(day, action, f)
+                       ? Reached(friends, ids, done.garbageAnswered, &missed, &unexplained)
+                       : QStringLiteral(".");
+        };
+        const QString presents = reached(give, done.presented);
+        const QString votes = reached(vote, done.voted);
         if (!missed.isEmpty()) {
             missedDays.append(day.toString(Qt::ISODate));
+        }
+        if (!unexplained.isEmpty()) {
+            unexplainedDays.append(day.toString(Qt::ISODate));
         }
         std::fprintf(to, "  %s  missions %4lld  friends %2zu  presents %-12s votes %s\n",
                      qPrintable(day.toString(QStringLiteral("yyyy-MM-dd ddd"))), done.missionSteps,
                      friends.size(), qPrintable(presents), qPrintable(votes));
     }
+    const auto list = [](const QStringList& days) {
+        return days.isEmpty() ? QStringLiteral("none") : days.join(QStringLiteral(", "));
+    };
     std::fprintf(to,
                  "  missions played on %d of %d days; days on which a friend of that day was "
                  "missed: %s\n",
-                 missionDays, days,
-                 missedDays.isEmpty() ? "none" : qPrintable(missedDays.join(QStringLiteral(", "))));
+                 missionDays, days, qPrintable(list(missedDays)));
+    std::fprintf(to, "  of them, days with a miss that no garbage answer explains: %s\n",
+                 qPrintable(list(unexplainedDays)));
 }
 
 void PrintEnergy(FILE* to, const RunFigures& f) {
