@@ -104,6 +104,11 @@ void AccountBook::SetSessionLifetimeSeconds(int seconds) {
     sessionLifetimeSeconds_ = seconds;
 }
 
+std::vector<Account> AccountBook::Snapshot() const {
+    std::lock_guard lock(mutex_);
+    return accounts_;
+}
+
 std::vector<std::string> AccountBook::Friends(const Account& account) const {
     std::lock_guard lock(mutex_);
     return account.friends;

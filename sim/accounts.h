@@ -25,6 +25,7 @@ class AccountBook {
     AccountBook(std::vector<Account> accounts, const Secrets& secrets);
 
     const std::vector<Account>& All() const { return accounts_; }
+    std::vector<Account> Snapshot() const;
     // The account whose viewer id and auth key were issued together.
     const Account* FindIssued(const std::string& viewerId, const std::string& authKey) const;
     // `login` and `password` as windows-1251 bytes, compared with the account's

@@ -213,7 +213,7 @@ Reply HandleControl(SimServer& sim, const RecordedRequest& r) {
         return Text(200, sim.KamoraIni());
     }
     if (!post && r.path == "/__sim/accounts") {
-        return Reply{200, "application/json", AccountsJson(sim.Accounts()), {}};
+        return Reply{200, "application/json", AccountsJson(sim.AccountsNow()), {}};
     }
     if (post && r.path == "/__sim/clear-requests") {
         sim.ClearRequests();

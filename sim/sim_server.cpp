@@ -526,6 +526,10 @@ const std::vector<Account>& SimServer::Accounts() const {
     return impl_->accounts.All();
 }
 
+std::vector<Account> SimServer::AccountsNow() const {
+    return impl_->accounts.Snapshot();
+}
+
 const Account& SimServer::DemoAccount(int portal) const {
     for (const Account& a : impl_->accounts.All()) {
         if (a.portal == portal) {

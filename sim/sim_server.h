@@ -169,7 +169,11 @@ class SimServer {
     const SimOptions& Options() const;
 
     // The accounts with their issued viewer ids, auth keys and session keys.
+    // Their friends are those the sim started with plus AddFriend's: read
+    // them here only while no AddFriend can run, or take AccountsNow.
     const std::vector<Account>& Accounts() const;
+    // A copy taken under the accounts' lock, safe beside AddFriend.
+    std::vector<Account> AccountsNow() const;
     // The first account of `portal` (0 VKontakte, 1 Moi Mir).
     const Account& DemoAccount(int portal) const;
     // Publisher resources can change while the sim runs.
