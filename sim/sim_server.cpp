@@ -526,6 +526,10 @@ const std::vector<Account>& SimServer::Accounts() const {
     return impl_->accounts.All();
 }
 
+std::vector<Account> SimServer::AccountsNow() const {
+    return impl_->accounts.Snapshot();
+}
+
 const Account& SimServer::DemoAccount(int portal) const {
     for (const Account& a : impl_->accounts.All()) {
         if (a.portal == portal) {
@@ -541,6 +545,18 @@ void SimServer::SetNotice(const std::string& notice) {
 
 void SimServer::SetCurrentVersion(const std::string& version) {
     impl_->context.SetCurrentVersion(version);
+}
+
+void SimServer::FailNext(ListRequest request, ListFailure failure, int count) {
+    impl_->context.SetFailures(request, failure, count);
+}
+
+bool SimServer::AddFriend(const std::string& viewerId, const std::string& friendId) {
+    return impl_->accounts.AddFriend(viewerId, friendId);
+}
+
+void SimServer::SetMoiMirSessionLifetime(int seconds) {
+    impl_->accounts.SetSessionLifetimeSeconds(seconds);
 }
 
 }  // namespace kamora::sim
