@@ -1,11 +1,11 @@
 #include "app/outage_watch.h"
 
+#include "store/day_log.h"
+
 namespace kamora {
 
 bool OutageWatch::IsFailure(const QString& message) {
-    return message == QStringLiteral("Сервер не доступен!") ||
-           message == QStringLiteral("Нет доступа к интернету!") ||
-           message == QStringLiteral("Игровой сервер не доступен!");
+    return IsOutageMessage(message);
 }
 
 bool OutageWatch::Note(const QDateTime& when, const QString& message) {

@@ -18,13 +18,6 @@ namespace {
 const QString kTimeFormat = QStringLiteral("HH:mm:ss");
 const QString kJsonTimeFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
 
-// The log's failure texts that carry no figure of their own.
-bool IsFailureText(const QString& message) {
-    return message == QStringLiteral("Сервер не доступен!") ||
-           message == QStringLiteral("Нет доступа к интернету!") ||
-           message == QStringLiteral("Игровой сервер не доступен!");
-}
-
 QString LastFailure(const QList<DayLogLine>& lines) {
     for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
         if (!line->time.isEmpty() && IsFailureMessage(line->text)) {
@@ -109,7 +102,7 @@ QStringList AccountFolders(const QString& accountsFolder) {
 }
 
 bool IsFailureMessage(const QString& message) {
-    return IsFailureText(message) || message.startsWith(QStringLiteral("Не удалось ")) ||
+    return IsOutageMessage(message) || message.startsWith(QStringLiteral("Не удалось ")) ||
            message.startsWith(QStringLiteral("Вход не выполнен")) ||
            message.startsWith(QStringLiteral("Ошибка запуска"));
 }

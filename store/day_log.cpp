@@ -66,4 +66,10 @@ QString ListLine(const DayLogLine& line) {
     return line.time.isEmpty() ? line.text : line.time + QStringLiteral(": ") + line.text;
 }
 
+bool IsOutageMessage(const QString& text) {
+    return text == QStringLiteral("Сервер не доступен!") ||
+           text == QStringLiteral("Нет доступа к интернету!") ||
+           text == QStringLiteral("Игровой сервер не доступен!");
+}
+
 }  // namespace kamora

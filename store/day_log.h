@@ -24,4 +24,8 @@ QList<DayLogLine> ReadDayLog(const QString& path);
 // "H:mm:ss: text" as the log list shows it (just the text without a time).
 QString ListLine(const DayLogLine& line);
 
+// Whether a logged text is one of the lines that a failed attempt to reach a
+// server or the internet leaves (one per retry while an outage lasts).
+bool IsOutageMessage(const QString& text);
+
 }  // namespace kamora
