@@ -16,6 +16,7 @@
 #include "app/message_display.h"
 #include "app/screenshot.h"
 #include "app/state_file_hook.h"
+#include "app/stop_signals.h"
 #include "app/unit1.h"
 #include "bot/bot.h"
 #include "common/shutdown.h"
@@ -154,9 +155,17 @@ int main(int argc, char** argv) {
         return kExitUnusable;
     }
 
+    // A desktop session that ends, or a kill, stops the window as closing it
+    // would: the loop ends (nested ones too), or a wait in progress ends the
+    // process at its next step, the folder's lock released either way.
+    CatchStopSignals();
     g_previousHandler = qInstallMessageHandler(NoDisplayHandler);
     QApplication app(argc, argv);
     qInstallMessageHandler(g_previousHandler);
+    const auto stopWatch = WatchStopSignals([] {
+        Shutdown::Instance().Request();
+        QCoreApplication::exit(kExitOk);
+    });
     // The window hides to the tray; closing a message box while it is hidden
     // must not end the program. Closing the window ends it explicitly.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -2,7 +2,10 @@
 // own with the sim's kamora.ini and a saved demo login, told to sign in at
 // once. It must sign in and play its first cycle without a click.
 
+#include <signal.h>
+
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -103,6 +106,76 @@ TEST_F(Demo, AKeyStoreThatCannotBeOpenedIsShownNotAnAbort) {
     bot.waitForFinished();
     EXPECT_TRUE(told) << err.toStdString();
     EXPECT_TRUE(stillRunning) << err.toStdString();
+}
+
+// A desktop session that ends (or a kill) sends SIGTERM: the window ends as
+// closing it does, with code 0 and its folder's lock released, whether it
+// idles between cycles or waits inside a sign-in that retries.
+TEST_F(Demo, SigtermEndsTheWindowAsClosingItDoes) {
+    struct Moment {
+        const char* name;
+        bool serviceDown;  // the VKontakte sign-in answers 500 for ever
+        QString waitFor;   // a log line that marks the moment
+    };
+    const Moment moments[] = {
+        {"idle after the first cycle", false, QStringLiteral("Кинули подогревы друзьям.")},
+        {"sign-in retrying", true, QStringLiteral("Сервер не доступен!")},
+    };
+    const QString program =
+        qEnvironmentVariable("KAMORA_BUILD_DIR") + QStringLiteral("/app/kamora-bot");
+    const QString ini = testing::WriteSimIni(Sim(), dir_.Path());
+    WriteSavedSignIn();
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        Sim().ClearFaults();
+        if (moment.serviceDown) {
+            Sim().InjectFault({sim::Service::VkLogin, "", sim::FaultKind::ErrorStatus, -1});
+            Sim().InjectFault({sim::Service::VkSite, "", sim::FaultKind::ErrorStatus, -1});
+        }
+        QFile::remove(
+            dir_.FilePath(QStringLiteral("log/log%1.txt")
+                              .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))));
+        QProcess bot;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.FilePath(QStringLiteral("data")));
+        bot.setProcessEnvironment(env);
+        bot.setWorkingDirectory(dir_.Path());
+        bot.start(program, {QStringLiteral("--config"), ini, QStringLiteral("--sign-in"),
+                            QStringLiteral("--time-scale"), QStringLiteral("20")});
+        ASSERT_TRUE(bot.waitForStarted());
+
+        const QString logPath =
+            dir_.FilePath(QStringLiteral("log/log%1.txt")
+                              .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+        const QByteArray mark = ToCp1251(moment.waitFor);
+        const bool reached = QTest::qWaitFor(
+            [&] {
+                QFile log(logPath);
+                return bot.state() == QProcess::NotRunning ||
+                       (log.open(QIODevice::ReadOnly) && log.readAll().contains(mark));
+            },
+            60000);
+        ASSERT_TRUE(reached && bot.state() == QProcess::Running)
+            << QString::fromUtf8(bot.readAllStandardError()).toStdString();
+
+        QElapsedTimer stopping;
+        stopping.start();
+        ::kill(static_cast<pid_t>(bot.processId()), SIGTERM);
+        const bool ended = bot.waitForFinished(10000);
+        if (!ended) {
+            bot.kill();
+            bot.waitForFinished();
+        }
+        const std::string err = QString::fromUtf8(bot.readAllStandardError()).toStdString();
+        EXPECT_TRUE(ended) << err;
+        EXPECT_EQ(bot.exitStatus(), QProcess::NormalExit) << err;
+        EXPECT_EQ(bot.exitCode(), 0) << err;
+        EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+        EXPECT_FALSE(QFile::exists(dir_.FilePath(QStringLiteral("kamora-bot.lock"))));
+        std::printf("%s: ended %lld ms after SIGTERM\n", moment.name,
+                    static_cast<long long>(stopping.elapsed()));
+    }
 }
 
 }  // namespace
