@@ -95,7 +95,10 @@ void Bot::RunOneCycle() {
     CycleStamp stamp;
     stamp.now = clock_.Now();
     stamp.date = stamp.now.date();
+    ++cyclesRun_;
+    citiesAskedThisCycle_ = false;
 
+    Guarded([&] { RefreshListsIfDue(stamp); });
     Guarded([&] { StepMissions(); });
     Guarded([&] { StepDailyTasks(stamp); });
     Guarded([&] { StepDuels(stamp); });
@@ -110,7 +113,7 @@ void Bot::RunOneCycle() {
 
 void Bot::StepMissions() {
     if (Checked(Ui(), "sCheckBox3")) {
-        RunCityMissions();
+        PlayMissions();
     }
 }
 
@@ -126,7 +129,7 @@ void Bot::StepDailyTasks(const CycleStamp& stamp) {
 }
 
 void Bot::StepDuels(const CycleStamp& stamp) {
-    if (!Checked(Ui(), "sCheckBox7") || !GateOpen(kDuelGate, stamp)) {
+    if (!FriendStepsMayRun() || !Checked(Ui(), "sCheckBox7") || !GateOpen(kDuelGate, stamp)) {
         return;
     }
     // The day's two duels count as done only when both went out; after a
@@ -199,12 +202,12 @@ void Bot::StepCollectPresents(const CycleStamp& stamp) {
     }
     // Presents restore energy: the missions get a second chance.
     if (Checked(Ui(), "sCheckBox3")) {
-        RunCityMissions();
+        PlayMissions();
     }
 }
 
 void Bot::StepSendPresents(const CycleStamp& stamp) {
-    if (!Checked(Ui(), "sCheckBox5") || !GateOpen(kGiveFoodGate, stamp)) {
+    if (!FriendStepsMayRun() || !Checked(Ui(), "sCheckBox5") || !GateOpen(kGiveFoodGate, stamp)) {
         return;
     }
     const int presentId = Ui().PresentIndex() + 1;
@@ -220,7 +223,7 @@ void Bot::StepSendPresents(const CycleStamp& stamp) {
 
 void Bot::StepVotes(const CycleStamp& stamp) {
     FrontEnd& ui = Ui();
-    if (!Checked(ui, "sCheckBox6") || !GateOpen(kFrStrGate, stamp)) {
+    if (!FriendStepsMayRun() || !Checked(ui, "sCheckBox6") || !GateOpen(kFrStrGate, stamp)) {
         return;
     }
     const QStringList friends = state_.FriendIds;
@@ -242,6 +245,12 @@ void Bot::StepVotes(const CycleStamp& stamp) {
         throw;
     }
     ui.HideVoteGauge();
+    // Not one vote went through (the game server was down): that was not the
+    // day's vote, and closing the gate would skip every friend until tomorrow.
+    if (total > 0 && voted == 0) {
+        WriteStepLog(RetryLine(QStringLiteral("прокачать бицуху друзьям")));
+        return;
+    }
     CloseGate(kFrStrGate, stamp);
     WriteStepLog(QStringLiteral("Прокачали бицуху друзьям(") + QString::number(voted) +
                  QStringLiteral(" из ") + QString::number(total) + QStringLiteral(")."));

@@ -141,6 +141,9 @@ void Bot::SignIn(const QString& login, const QString& password) {
     const QString page = social_->SignInAndFetchAppPage(login, password);
     QString message;
     if (social_->ParseLaunchParams(page, &message)) {
+        // Kept for a new sign-in in the background when Moi Mir's session
+        // expires (with the saved password only).
+        botLogin_ = login;
         StartBot();
     } else {
         // The box is gone once clicked; the log keeps the reason for a report.

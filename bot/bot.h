@@ -138,7 +138,31 @@ class Bot : public QObject {
     void StepVotes(const CycleStamp& stamp);
     void SetNextInterval();
 
+    // Keeping the friends and the cities fresh over weeks of running.
+    void LoadFriendsAtStart();
+    // A friends load with what follows from it: a failure arms a reload at
+    // the next cycle, Moi Mir's refused session a new sign-in (once a day).
+    void ReloadFriends(int attempts);
+    void OnSessionRefused();
+    // Signs in again in the background for a new Moi Mir session key; false
+    // when there are no saved credentials or the sign-in failed.
+    bool SignInAgain();
+    void RefreshListsIfDue(const CycleStamp& stamp);
+    // getCities again; the cities that come back replace the list, keeping
+    // the chosen city by its id. False (nothing changed) when none came back.
+    bool ReloadCities();
+    // Before missions: a city list or mission table that never loaded is
+    // asked for again, at most once per cycle.
+    void EnsureCities();
+    void PlayMissions();
+    // While no friends list ever loaded, the duels, presents and votes
+    // neither run nor write their dates: the day's work for them is still to do.
+    bool FriendStepsMayRun() const { return state_.FriendsLoaded; }
+
     // City missions.
+    NameValueList CitiesOf(const QString& getCitiesAnswer) const;
+    void ShowCities(const NameValueList& cities);
+    void SelectSavedCity();
     QString CurrentCityId();
     void SetEnergy(qint32 energy);
     void SetNextProfitTime(DayTime when);
@@ -163,6 +187,14 @@ class Bot : public QObject {
     bool botStarted_ = false;
     std::mt19937 random_;
     MissionRunStats missionStats_;
+
+    QString botLogin_;               // the login the running bot signed in with
+    QDate listsDay_;                 // the day the friends and cities were last loaded
+    QDate signedInAgainOn_;          // the day of the last background sign-in
+    bool friendsReloadDue_ = false;  // the last friends load failed
+    bool citiesAskedThisCycle_ = false;
+    bool missionTableLoaded_ = false;
+    qint64 cyclesRun_ = 0;
 };
 
 }  // namespace kamora

@@ -24,24 +24,38 @@ QString Bot::CurrentCityId() {
     return state_.CityList.Value(Ui().CurrentCityText());
 }
 
-void Bot::LoadCities(const QString& getCitiesAnswer) {
+NameValueList Bot::CitiesOf(const QString& getCitiesAnswer) const {
     const QString answer = ReReadAsUtf8(getCitiesAnswer);
-    state_.CityList.Clear();
-    QStringList names;
+    NameValueList cities;
     ScanElements(ExtractTag(answer, QStringLiteral("cities")), QStringLiteral("city"), kCitySkip,
                  [&](const QString& city) {
                      if (!city.contains(kNoMastery)) {
-                         const QString name = ExtractTag(city, QStringLiteral("name"));
-                         state_.CityList.Add(name, ExtractTag(city, QStringLiteral("id")));
-                         names.append(name);
+                         cities.Add(ExtractTag(city, QStringLiteral("name")),
+                                    ExtractTag(city, QStringLiteral("id")));
                      }
                      return true;
                  });
-    FrontEnd& ui = Ui();
-    ui.SetCityNames(names);
+    return cities;
+}
+
+void Bot::ShowCities(const NameValueList& cities) {
+    QStringList names;
+    for (int i = 0; i < cities.Count(); ++i) {
+        names.append(cities.NameAt(i));
+    }
+    Ui().SetCityNames(names);
+}
+
+void Bot::SelectSavedCity() {
     const int saved =
         settings_->ReadInteger(QStringLiteral("Options"), QStringLiteral("sComboBox4"), 0);
-    ui.SelectCity(saved < 0 ? 0 : saved);
+    Ui().SelectCity(saved < 0 ? 0 : saved);
+}
+
+void Bot::LoadCities(const QString& getCitiesAnswer) {
+    state_.CityList = CitiesOf(getCitiesAnswer);
+    ShowCities(state_.CityList);
+    SelectSavedCity();
     PickMission();
 }
 
@@ -68,6 +82,7 @@ void Bot::PickMission() {
                                    WholeOrZero(ExtractTag(mission, QStringLiteral("completeTick")));
                      return true;
                  });
+    missionTableLoaded_ = true;
 }
 
 void Bot::sComboBox4Change() {

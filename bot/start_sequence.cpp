@@ -69,7 +69,7 @@ void Bot::RunStartSequence() {
     botStarted_ = true;
     ui.EnterRunningState();
     LoadActionSettings();
-    social_->LoadFriends();
+    LoadFriendsAtStart();
     network_->IdHTTP1().SetFallbackCharset(QStringLiteral("windows-1251"));
 
     LoadCities(game_->CallGame(QStringLiteral("method=getCities")));

@@ -25,6 +25,9 @@ struct StateRecord {
     QString AuthKey;
     QString SessionKey;
     QStringList FriendIds;
+    // A friends list has loaded at least once: an empty FriendIds then means
+    // no friends, not "not known yet".
+    bool FriendsLoaded = false;
     NameValueList CityList;
     std::array<MissionRow, kMissionRows> MissionTable{};
     qint32 Energy = 0;

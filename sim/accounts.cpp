@@ -77,7 +77,47 @@ const Account* AccountBook::FindBySessionKey(const std::string& sessionKey) cons
             return &a;
         }
     }
-    return nullptr;
+    std::lock_guard lock(mutex_);
+    const auto it = issuedKeys_.find(sessionKey);
+    return it == issuedKeys_.end() ? nullptr : &accounts_[it->second.account];
+}
+
+bool AccountBook::SessionKeyExpired(const std::string& sessionKey, std::int64_t nowMs) const {
+    std::lock_guard lock(mutex_);
+    const auto it = issuedKeys_.find(sessionKey);
+    return it != issuedKeys_.end() && sessionLifetimeSeconds_ > 0 &&
+           nowMs - it->second.issuedMs >= std::int64_t{sessionLifetimeSeconds_} * 1000;
+}
+
+std::string AccountBook::IssueSessionKey(const Account& account, std::int64_t nowMs) {
+    std::lock_guard lock(mutex_);
+    if (sessionLifetimeSeconds_ <= 0) {
+        return account.sessionKey;
+    }
+    const std::string key = Md5Hex(account.sessionKey + "_" + std::to_string(++keySerial_));
+    issuedKeys_[key] = {static_cast<std::size_t>(&account - accounts_.data()), nowMs};
+    return key;
+}
+
+void AccountBook::SetSessionLifetimeSeconds(int seconds) {
+    std::lock_guard lock(mutex_);
+    sessionLifetimeSeconds_ = seconds;
+}
+
+std::vector<std::string> AccountBook::Friends(const Account& account) const {
+    std::lock_guard lock(mutex_);
+    return account.friends;
+}
+
+bool AccountBook::AddFriend(const std::string& viewerId, const std::string& friendId) {
+    std::lock_guard lock(mutex_);
+    for (Account& a : accounts_) {
+        if (a.viewerId == viewerId) {
+            a.friends.push_back(friendId);
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string AccountBook::OpenSession(const Account& account) {

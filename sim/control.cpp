@@ -1,6 +1,7 @@
 #include "sim/control.h"
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -108,6 +109,34 @@ Reply ChangeWorld(SimServer& sim, const RecordedRequest& r) {
     return Text(200, "ok\n");
 }
 
+Reply FailNextFromForm(SimServer& sim, const RecordedRequest& r) {
+    const std::string request = r.Field("request");
+    const std::string failure = r.Field("failure");
+    if ((request != "getCities" && request != "friends") ||
+        (!failure.empty() && failure != "NoAnswer" && failure != "ErrorAnswer")) {
+        return Text(400, "request must be getCities or friends, failure NoAnswer or ErrorAnswer\n");
+    }
+    sim.FailNext(request == "getCities" ? ListRequest::GetCities : ListRequest::Friends,
+                 failure == "ErrorAnswer" ? ListFailure::ErrorAnswer : ListFailure::NoAnswer,
+                 IntField(r, "count", 1));
+    return Text(200, "ok\n");
+}
+
+Reply UnlockCityFromForm(SimServer& sim, const RecordedRequest& r) {
+    const std::string viewer = r.Field("viewer");
+    const int id = IntField(r, "id", 0);
+    if (viewer.empty() || id <= 0) {
+        return Text(400, "viewer or id missing\n");
+    }
+    City city{
+        id, r.Field("name").empty() ? "Город " + std::to_string(id) : r.Field("name"), false, {}};
+    int mission[3] = {1, 1, 10};
+    std::sscanf(r.Field("mission").c_str(), "%d,%d,%d", &mission[0], &mission[1], &mission[2]);
+    city.missions.push_back(Mission{mission[0], mission[1], mission[2], 0});
+    sim.TheWorld().AddCity(viewer, std::move(city));
+    return Text(200, "ok\n");
+}
+
 Reply ListRequests(SimServer& sim, const RecordedRequest& r) {
     std::string filter;
     for (const auto& [name, value] : ParseForm(r.query)) {
@@ -202,6 +231,20 @@ Reply HandleControl(SimServer& sim, const RecordedRequest& r) {
     }
     if (post && r.path == "/__sim/world") {
         return ChangeWorld(sim, r);
+    }
+    if (post && r.path == "/__sim/fail-next") {
+        return FailNextFromForm(sim, r);
+    }
+    if (post && r.path == "/__sim/add-friend") {
+        return sim.AddFriend(r.Field("viewer"), r.Field("id")) ? Text(200, "ok\n")
+                                                               : Text(400, "no such viewer\n");
+    }
+    if (post && r.path == "/__sim/unlock-city") {
+        return UnlockCityFromForm(sim, r);
+    }
+    if (post && r.path == "/__sim/session-lifetime") {
+        sim.SetMoiMirSessionLifetime(IntField(r, "seconds", 0));
+        return Text(200, "ok\n");
     }
     if (post && r.path == "/__sim/publisher") {
         if (HasField(r, "notice")) {

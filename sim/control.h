@@ -13,6 +13,12 @@
 //   POST /__sim/clear-faults
 //   POST /__sim/world   viewer and any of energy, ideas, timetoprofit, regen
 //   POST /__sim/publisher  notice and/or version
+//   POST /__sim/fail-next  request (getCities or friends), failure (NoAnswer or
+//        ErrorAnswer, default NoAnswer), count (requests, default 1)
+//   POST /__sim/add-friend  viewer, id
+//   POST /__sim/unlock-city  viewer, id, name (UTF-8), and optionally mission
+//        as id, necessaryEnergy, allTick joined by commas
+//   POST /__sim/session-lifetime  seconds (Moi Mir session keys; 0: never expire)
 //   GET  /__sim/ini       the kamora.ini text
 //   GET  /__sim/accounts  the accounts as a JSON array
 

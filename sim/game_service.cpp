@@ -38,6 +38,13 @@ Reply HandleGame(ServiceContext& context, int portal, const RecordedRequest& req
     if (context.accounts.FindIssued(user, FieldValue(fields, "key")) == nullptr) {
         return GameAnswer("<error>unknown user</error>");
     }
+    if (FieldValue(fields, "method") == "getCities") {
+        if (const auto failure = context.TakeFailure(ListRequest::GetCities)) {
+            return *failure == ListFailure::NoAnswer
+                       ? ServerDown()
+                       : GameAnswer("<error>server is temporarily unavailable</error>");
+        }
+    }
     Fields own;
     for (const auto& field : fields) {
         if (field.first != "user" && field.first != "key" && field.first != "sig") {

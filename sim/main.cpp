@@ -2,6 +2,10 @@
 // and for tests that run the bot in another process.
 //
 //   kamora-sim [--write-ini PATH] [--accounts FILE] [--print-accounts] [--port-file PATH]
+//              [--moimir-session-seconds N]
+//
+// --moimir-session-seconds N: Moi Mir session keys expire N seconds (real
+// time) after their sign-in, as the network's do; by default they never do.
 //
 // --accounts FILE: a JSON array of {"portal","login","password","viewerId",
 // "authKey","sessionKey","friends":[...]}; missing ids and keys are issued.
@@ -14,6 +18,7 @@
 #include <QJsonObject>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -30,6 +35,7 @@ struct Arguments {
     std::string accountsPath;
     std::string portFile;
     bool printAccounts = false;
+    int moiMirSessionSeconds = 0;
 };
 
 bool ParseArguments(int argc, char** argv, Arguments& args) {
@@ -42,11 +48,13 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
             args.accountsPath = argv[++i];
         } else if (arg == "--port-file" && hasValue) {
             args.portFile = argv[++i];
+        } else if (arg == "--moimir-session-seconds" && hasValue) {
+            args.moiMirSessionSeconds = std::atoi(argv[++i]);
         } else if (arg == "--print-accounts") {
             args.printAccounts = true;
         } else {
             std::cerr << "usage: kamora-sim [--write-ini PATH] [--accounts FILE] "
-                         "[--print-accounts] [--port-file PATH]\n";
+                         "[--print-accounts] [--port-file PATH] [--moimir-session-seconds N]\n";
             return false;
         }
     }
@@ -124,6 +132,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     kamora::sim::SimServer sim(options);
+    sim.SetMoiMirSessionLifetime(args.moiMirSessionSeconds);
     sim.Start();
     if (!args.iniPath.empty() && !WriteText(args.iniPath, sim.KamoraIni())) {
         return 1;

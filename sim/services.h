@@ -2,8 +2,10 @@
 // The handlers of the individual services. Each turns one recorded request
 // into a reply; the server core writes the reply (or a fault instead of it).
 
+#include <array>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,10 +47,24 @@ struct ServiceContext {
     void SetNotice(const std::string& notice);
     void SetCurrentVersion(const std::string& version);
 
+    // Takes one pending failure of `request`, if any.
+    std::optional<ListFailure> TakeFailure(ListRequest request);
+    void SetFailures(ListRequest request, ListFailure failure, int count);
+
     mutable std::mutex publisherMutex;
     std::string notice;
     std::string currentVersion;
+
+    std::mutex failureMutex;
+    struct Pending {
+        ListFailure failure = ListFailure::NoAnswer;
+        int count = 0;
+    };
+    std::array<Pending, 2> pendingFailures{};
 };
+
+// The reply of a server that is down: what an ErrorStatus fault answers.
+Reply ServerDown(int status = 500);
 
 Reply HandleGame(ServiceContext& context, int portal, const RecordedRequest& request);
 Reply HandlePublisher(ServiceContext& context, const RecordedRequest& request);

@@ -543,4 +543,16 @@ void SimServer::SetCurrentVersion(const std::string& version) {
     impl_->context.SetCurrentVersion(version);
 }
 
+void SimServer::FailNext(ListRequest request, ListFailure failure, int count) {
+    impl_->context.SetFailures(request, failure, count);
+}
+
+bool SimServer::AddFriend(const std::string& viewerId, const std::string& friendId) {
+    return impl_->accounts.AddFriend(viewerId, friendId);
+}
+
+void SimServer::SetMoiMirSessionLifetime(int seconds) {
+    impl_->accounts.SetSessionLifetimeSeconds(seconds);
+}
+
 }  // namespace kamora::sim

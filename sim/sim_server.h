@@ -93,6 +93,16 @@ struct Secrets {
     std::string gameSecretB = "Qz4mN8";
 };
 
+// The two list requests a test can make fail on purpose, and how.
+enum class ListRequest {
+    GetCities,  // the game method "getCities", on either game server
+    Friends,    // the friends request of either network's REST interface
+};
+enum class ListFailure {
+    NoAnswer,     // status 500, as from a server that is down
+    ErrorAnswer,  // a complete answer in the service's own error shape
+};
+
 struct Fault {
     Service service{};
     // Empty matches every request of the service; otherwise the game method
@@ -165,6 +175,18 @@ class SimServer {
     // Publisher resources can change while the sim runs.
     void SetNotice(const std::string& notice);
     void SetCurrentVersion(const std::string& version);
+
+    // The next `count` requests of `request` fail as `failure` says (each
+    // attempt of a retrying client is one request). Replaces what was left of
+    // an earlier call for the same request.
+    void FailNext(ListRequest request, ListFailure failure, int count = 1);
+    // A friend who plays, added to the account of `viewerId` while the sim
+    // runs; false when no account has that viewer id.
+    bool AddFriend(const std::string& viewerId, const std::string& friendId);
+    // Moi Mir session keys handed out from now on expire this many seconds of
+    // the world's time after their sign-in (0: never); then the friends
+    // request answers the network's error 102.
+    void SetMoiMirSessionLifetime(int seconds);
 
   private:
     struct Impl;

@@ -72,6 +72,10 @@ std::string FriendsArray(const std::vector<std::string>& friends, bool numbersBa
     return out + "]";
 }
 
+Reply FriendsFailure(ListFailure failure) {
+    return failure == ListFailure::NoAnswer ? ServerDown() : JsonError(1, "Unknown error occurred");
+}
+
 Reply VkSignIn(ServiceContext& context, const RecordedRequest& request) {
     const Account* account =
         context.accounts.FindByLogin(0, request.Field("email"), request.Field("pass"));
@@ -147,7 +151,10 @@ Reply HandleVkApi(ServiceContext& context, const RecordedRequest& request) {
     if (request.Field("method") != "getAppFriends") {
         return JsonError(3, "Unknown method passed");
     }
-    return Json(R"({"response":)" + FriendsArray(caller->friends, true) + "}");
+    if (const auto failure = context.TakeFailure(ListRequest::Friends)) {
+        return FriendsFailure(*failure);
+    }
+    return Json(R"({"response":)" + FriendsArray(context.accounts.Friends(*caller), true) + "}");
 }
 
 Reply HandleMoiMirSite(ServiceContext& context, const RecordedRequest& request) {
@@ -161,8 +168,8 @@ Reply HandleMoiMirSite(ServiceContext& context, const RecordedRequest& request) 
         }
         const std::string src = context.baseUrl(Service::MoiMirSite) +
                                 "/app/552078/?app_id=552078&vid=" + account->viewerId +
-                                "&authentication_key=" + account->authKey +
-                                "&session_key=" + account->sessionKey +
+                                "&authentication_key=" + account->authKey + "&session_key=" +
+                                context.accounts.IssueSessionKey(*account, context.world.NowMs()) +
                                 "&is_app_user=1&window_id=CometName_1";
         return MoiMirPage("Камора", "<iframe id=\"app-canvas\" src=\"" + src +
                                         "\" width=\"760\" height=\"1200\"></iframe>");
@@ -188,9 +195,13 @@ Reply HandleMoiMirApi(ServiceContext& context, const RecordedRequest& request) {
     if (request.verb != "POST" || request.path != "/platform/api") {
         return NotFound();
     }
-    const Account* caller = context.accounts.FindBySessionKey(request.Field("session_key"));
+    const std::string sessionKey = request.Field("session_key");
+    const Account* caller = context.accounts.FindBySessionKey(sessionKey);
     if (caller == nullptr) {
         return JsonError(102, "Invalid session key");
+    }
+    if (context.accounts.SessionKeyExpired(sessionKey, context.world.NowMs())) {
+        return JsonError(102, "Session key expired");
     }
     const std::string base =
         SocialSignatureBase(caller->viewerId, request.fields, context.options.secrets, 1);
@@ -200,7 +211,10 @@ Reply HandleMoiMirApi(ServiceContext& context, const RecordedRequest& request) {
     if (request.Field("method") != "friends.getAppUsers") {
         return JsonError(3, "Unknown method passed");
     }
-    return Json(FriendsArray(caller->friends, false));
+    if (const auto failure = context.TakeFailure(ListRequest::Friends)) {
+        return FriendsFailure(*failure);
+    }
+    return Json(FriendsArray(context.accounts.Friends(*caller), false));
 }
 
 std::string SocialSignatureBase(const std::string& viewerId, const Fields& fields,

@@ -390,6 +390,18 @@ void World::SetCities(const std::string& viewerId, std::vector<City> cities) {
     PlayerLocked(viewerId).cities = std::move(cities);
 }
 
+void World::AddCity(const std::string& viewerId, City city) {
+    std::lock_guard lock(mutex_);
+    std::vector<City>& cities = PlayerLocked(viewerId).cities;
+    const auto same =
+        std::find_if(cities.begin(), cities.end(), [&](const City& c) { return c.id == city.id; });
+    if (same != cities.end()) {
+        *same = std::move(city);
+    } else {
+        cities.push_back(std::move(city));
+    }
+}
+
 void World::SetMissions(const std::string& viewerId, int cityId, std::vector<Mission> missions) {
     std::lock_guard lock(mutex_);
     Player& p = PlayerLocked(viewerId);

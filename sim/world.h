@@ -88,6 +88,9 @@ class World {
     void SetEnergy(const std::string& viewerId, int energy);
     void SetMaxEnergy(const std::string& viewerId, int maxEnergy);
     void SetCities(const std::string& viewerId, std::vector<City> cities);
+    // Unlocks one more city (appended to the player's cities; a city with the
+    // same id is replaced).
+    void AddCity(const std::string& viewerId, City city);
     // Replaces the missions of one city (the city is added when missing).
     void SetMissions(const std::string& viewerId, int cityId, std::vector<Mission> missions);
     void SetIdeasCount(const std::string& viewerId, int ideas);
@@ -124,6 +127,8 @@ class World {
     std::vector<GameCall> TakeCalls();
 
     static std::vector<City> DefaultCities();
+    // The world's time in ms (its time source).
+    std::int64_t NowMs() const { return Now(); }
 
   private:
     struct Player;

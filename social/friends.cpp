@@ -119,6 +119,15 @@ QString SkippedFriendIdLine(const QString& id) {
     return QStringLiteral("Пропустили друга с недопустимым id \"") + shown + u'"' + u'.';
 }
 
+bool IsSessionRefusedAnswer(const QString& answer) {
+    constexpr int kSessionRefused = 102;
+    const QJsonObject object = QJsonDocument::fromJson(answer.toUtf8()).object();
+    const QJsonValue error = object.value(QLatin1String("error"));
+    const QJsonValue code = error.isObject() ? error.toObject().value(QLatin1String("error_code"))
+                                             : object.value(QLatin1String("error_code"));
+    return code.toInt(-1) == kSessionRefused;
+}
+
 std::optional<QStringList> ParseFriendsAnswer(const QString& answer, QString* error,
                                               QStringList* skipped) {
     if (error) {

@@ -47,6 +47,16 @@ std::optional<QStringList> ParseFriendsAnswer(const QString& answer, QString* er
 // The log line for a skipped friend id: the id on one line and cut short, as it
 // comes from outside.
 QString SkippedFriendIdLine(const QString& id);
+// Whether a friends answer is Moi Mir refusing the session key (error 102:
+// expired or invalid), which a new sign-in mends.
+bool IsSessionRefusedAnswer(const QString& answer);
+
+// How one load of the friends list went.
+enum class FriendsLoad {
+    Loaded,          // FriendIds holds the ids of the answer
+    Failed,          // no list came back; FriendIds unchanged, one log line
+    SessionRefused,  // Moi Mir refused the session key; FriendIds unchanged, not logged
+};
 
 class SocialSignIn {
   public:
@@ -66,13 +76,20 @@ class SocialSignIn {
     // the last sign-in was refused).
     bool ParseLaunchParams(const QString& pageText, QString* message);
 
-    // LoadFriends: fills FriendIds (empty, with one log line, when the answer
-    // cannot be read).
-    void LoadFriends();
+    // LoadFriends: replaces FriendIds by the ids of the answer and marks the
+    // list as loaded. An answer that is no list of ids (an error, or no
+    // answer) is not a list of no friends: FriendIds keeps what it had.
+    // `attempts` 0 asks until an answer comes, as the start does; a cycle
+    // gives up after that many failed attempts rather than wait for the
+    // network for hours.
+    FriendsLoad LoadFriends(int attempts = 0);
 
     bool VkLoginVariant() const { return vkLoginVariant_; }
 
   private:
+    // nullopt when `attempts` attempts went unanswered.
+    std::optional<QString> PostFriendsRequest(const QString& url, const QString& body,
+                                              int attempts);
     QString PostFormAndFetchAppPage(const QString& login, const QString& password);
 
     Network& network_;

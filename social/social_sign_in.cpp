@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/cp1251.h"
 #include "common/service_config.h"
 #include "net/single_line.h"
 #include "social/sign_in.h"
@@ -104,35 +105,68 @@ bool SocialSignIn::ParseLaunchParams(const QString& pageText, QString* message) 
     return true;
 }
 
-void SocialSignIn::LoadFriends() {
+std::optional<QString> SocialSignIn::PostFriendsRequest(const QString& url, const QString& body,
+                                                        int attempts) {
+    if (attempts <= 0) {
+        return network_.HttpPost(url, body);
+    }
+    const QUrl target(url);
+    const QByteArray bytes = ToCp1251(body);
+    for (int attempt = 1;; ++attempt) {
+        network_.IdHTTP2().Disconnect();
+        const HttpResult result = network_.IdHTTP2().Post(target, bytes);
+        if (result.ok) {
+            return result.text;
+        }
+        if (result.insecureRedirect) {
+            // Asking again cannot mend it; the resilient request says why in
+            // the log and refuses, as at start.
+            return network_.HttpPost(url, body);
+        }
+        network_.ReportFailure(QStringLiteral("Сервер не доступен!"));
+        if (attempt >= attempts) {
+            return std::nullopt;
+        }
+        network_.PumpWait(1000);
+    }
+}
+
+FriendsLoad SocialSignIn::LoadFriends(int attempts) {
     const int portal = state_.Portal;
     const QString body = SignSocialRequest(FriendsRequest(state_), state_.ViewerId,
                                            config_.SocialSecret[IsVk(portal) ? 0 : 1]);
-    QString answer;
+    std::optional<QString> answer;
     try {
-        answer = network_.HttpPost(IsVk(portal) ? config_.VkApiUrl : config_.MoiMirApiUrl, body);
+        answer = PostFriendsRequest(IsVk(portal) ? config_.VkApiUrl : config_.MoiMirApiUrl, body,
+                                    attempts);
     } catch (const RequestRefused&) {
-        // Already logged; the bot goes on without friends like for an
-        // unreadable answer.
+        // Already logged; counts as a list that could not be loaded.
+        answer = QString();
     }
     QString error;
     QStringList skipped;
-    std::optional<QStringList> ids = ParseFriendsAnswer(answer, &error, &skipped);
+    std::optional<QStringList> ids =
+        answer ? ParseFriendsAnswer(*answer, &error, &skipped) : std::nullopt;
     for (const QString& id : skipped) {
         network_.Log().WriteLogIgnoringFailure(SkippedFriendIdLine(id));
     }
     if (ids) {
         state_.FriendIds = std::move(*ids);
-        return;
+        state_.FriendsLoaded = true;
+        return FriendsLoad::Loaded;
+    }
+    if (!IsVk(portal) && answer && IsSessionRefusedAnswer(*answer)) {
+        return FriendsLoad::SessionRefused;
     }
     // An unreadable answer must not turn into "friends" that the presents,
-    // votes and duels would then address.
-    state_.FriendIds.clear();
-    // An unwritable log file must not end the start sequence.
+    // votes and duels would then address, nor into "no friends" that they
+    // would count as the day's work done. An unwritable log file must not end
+    // the start sequence.
     network_.Log().WriteLogIgnoringFailure(
         error.isEmpty()
             ? QStringLiteral("Не удалось получить список друзей.")
             : QStringLiteral("Не удалось получить список друзей: ") + SingleLine(error));
+    return FriendsLoad::Failed;
 }
 
 }  // namespace kamora

@@ -93,7 +93,7 @@ void CycleInspector::Break(const QString& check, const QString& what) {
     }
 }
 
-void CycleInspector::AfterCycle(bool friendsKnown) {
+void CycleInspector::AfterCycle(bool friendsKnown, const QDate& day) {
     ++cycle_;
     cycleBroken_ = false;
 
@@ -108,6 +108,9 @@ void CycleInspector::AfterCycle(bool friendsKnown) {
         }
         if (r.service == sim::Service::Game0 || r.service == sim::Service::Game1) {
             game.push_back(r);
+            if (r.fault == sim::FaultKind::Garbage) {
+                NoteGarbage(worldStart_.date().daysTo(day), r);
+            }
         }
     }
 
@@ -287,6 +290,7 @@ void CycleInspector::CheckLogBytes(const QString& name, const QByteArray& bytes)
 void CycleInspector::TallyWorldCalls() {
     const QDate first = worldStart_.date();
     for (const sim::GameCall& call : sim_.TheWorld().TakeCalls()) {
+        TallyFriendDay(first.daysTo(worldStart_.addMSecs(call.atMs).date()), call);
         for (std::size_t i = 0; i < kDailyActions.size(); ++i) {
             if (call.method != kDailyActions[i].method) {
                 continue;
@@ -302,6 +306,37 @@ void CycleInspector::TallyWorldCalls() {
             doneByDay_[index] |= static_cast<std::uint8_t>(1U << i);
         }
     }
+}
+
+void CycleInspector::TallyFriendDay(qint64 day, const sim::GameCall& call) {
+    if (call.method == "doCityAction") {
+        ++friendDays_[day].missionSteps;
+    } else if (call.method == "sendPresent") {
+        const QString recipients =
+            QString::fromStdString(sim::FieldValue(call.fields, "recipients"));
+        for (const QString& id : recipients.split(u',', Qt::SkipEmptyParts)) {
+            friendDays_[day].presented.insert(id.toStdString());
+        }
+    } else if (call.method == "voteForFriend") {
+        friendDays_[day].voted.insert(sim::FieldValue(call.fields, "friend_uid"));
+    }
+}
+
+void CycleInspector::NoteGarbage(qint64 day, const sim::RecordedRequest& r) {
+    std::set<std::string>& ids = friendDays_[day].garbageAnswered;
+    if (r.GameMethod() == "voteForFriend") {
+        ids.insert(r.Field("friend_uid"));
+    } else if (r.GameMethod() == "sendPresent") {
+        for (const QString& id :
+             QString::fromStdString(r.Field("recipients")).split(u',', Qt::SkipEmptyParts)) {
+            ids.insert(id.toStdString());
+        }
+    }
+}
+
+CycleInspector::FriendDay CycleInspector::DayOf(const QDate& day) const {
+    const auto it = friendDays_.find(worldStart_.date().daysTo(day));
+    return it == friendDays_.end() ? FriendDay{} : it->second;
 }
 
 bool CycleInspector::DoneOn(const QDate& day, std::size_t action) const {

@@ -13,6 +13,8 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "sim/sim_server.h"
@@ -48,9 +50,10 @@ class CycleInspector {
 
     // Reads the state before the first cycle (the keys options.ini holds).
     void Begin();
-    // Checks the cycle that just ended; `friendsKnown` tells whether the bot
-    // had friends (without any, the duel date is written with no request).
-    void AfterCycle(bool friendsKnown);
+    // Checks the cycle that just ended on `day`; `friendsKnown` tells whether
+    // the bot had friends (without any, the duel date is written with no
+    // request).
+    void AfterCycle(bool friendsKnown, const QDate& day);
 
     qint64 Cycles() const { return cycle_; }
     qint64 Requests() const { return requests_; }
@@ -66,6 +69,18 @@ class CycleInspector {
     // Gates written on a garbage answer (the world never saw the call).
     qint64 GatesOnGarbage() const { return gatesOnGarbage_; }
 
+    // What reached the world on one day: mission steps, and the friends who
+    // got a present and a vote.
+    struct FriendDay {
+        qint64 missionSteps = 0;
+        std::set<std::string> presented;
+        std::set<std::string> voted;
+        // Friends whose present or vote request was answered with garbage:
+        // the bot got a complete answer, the world never saw the request.
+        std::set<std::string> garbageAnswered;
+    };
+    FriendDay DayOf(const QDate& day) const;
+
   private:
     using Options = QMap<QString, QString>;  // "section/key" lower case -> value
 
@@ -76,6 +91,8 @@ class CycleInspector {
     void CheckLog();
     void CheckLogBytes(const QString& name, const QByteArray& bytes);
     void TallyWorldCalls();
+    void TallyFriendDay(qint64 day, const sim::GameCall& call);
+    void NoteGarbage(qint64 day, const sim::RecordedRequest& r);
     void Break(const QString& check, const QString& what);
 
     sim::SimServer& sim_;
@@ -99,6 +116,8 @@ class CycleInspector {
     // the record grows with the run, so it stays small beside what the
     // memory figures are meant to show.
     std::vector<std::uint8_t> doneByDay_;
+    // A few ids a day: a run of a year stays far below the memory margin.
+    std::map<qint64, FriendDay> friendDays_;
 };
 
 // The resident set of this process, in kB.

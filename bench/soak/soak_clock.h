@@ -6,7 +6,9 @@
 #include <QDateTime>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "common/clock.h"
 
@@ -29,7 +31,13 @@ class SoakClock final : public Clock {
     void Advance(qint64 ms) {
         inner_.Advance(ms);
         Publish();
+        if (onAdvance_) {
+            onAdvance_();
+        }
     }
+    // Runs after every move of the time (for changes of the world that come
+    // at a given moment, whatever the bot is doing then).
+    void OnAdvance(std::function<void()> hook) { onAdvance_ = std::move(hook); }
     // Virtual milliseconds since the start, for the world on any thread.
     std::int64_t WorldMs() const { return worldMs_.load(); }
     const QDateTime& Start() const { return start_; }
@@ -40,6 +48,7 @@ class SoakClock final : public Clock {
     VirtualClock inner_;
     QDateTime start_;
     std::atomic<std::int64_t> worldMs_{0};
+    std::function<void()> onAdvance_;
 };
 
 }  // namespace kamora::soak

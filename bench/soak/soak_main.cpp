@@ -6,7 +6,12 @@
 //   cycles=N faults=F requests=R crashes=C hangs=H broken=B rss_start_kb=S rss_end_kb=E
 // Exit status 0 only when C, H and B are all 0.
 //
-//   soak --cycles N --fault-rate R --seed S [--timeout-ms T]
+//   soak --cycles N --fault-rate R --seed S [--timeout-ms T] [--start-outage SECONDS]
+//        [--grow-days D]
+//
+// --start-outage: the game server is down from the bot's start for that many
+// seconds of virtual time. --grow-days: every D simulated days (default 3; 0
+// never) the player gains a friend who plays and a city, at noon.
 //
 // The network time-out is real time; the soak shortens it (default 100 ms) so
 // that the hangs it injects cost little. A hang holds its request four times
@@ -32,6 +37,7 @@
 #include "soak_clock.h"
 #include "soak_report.h"
 #include "store/password_vault.h"
+#include "world_growth.h"
 
 namespace kamora::soak {
 namespace {
@@ -49,6 +55,8 @@ struct Arguments {
     double faultRate = 0.3;
     quint32 seed = 1;
     int timeoutMs = 100;
+    int startOutageSeconds = 0;
+    int growDays = 3;
 };
 
 bool Parse(const QStringList& args, Arguments* out) {
@@ -65,14 +73,24 @@ bool Parse(const QStringList& args, Arguments* out) {
     parser.addOption({QStringLiteral("timeout-ms"),
                       QStringLiteral("The bot's network time-out in real ms."), QStringLiteral("T"),
                       QStringLiteral("100")});
+    parser.addOption({QStringLiteral("start-outage"),
+                      QStringLiteral("Seconds of virtual time the game server is down from the "
+                                     "bot's start."),
+                      QStringLiteral("SECONDS"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("grow-days"),
+                      QStringLiteral("A friend and a city more every D simulated days (0: never)."),
+                      QStringLiteral("D"), QStringLiteral("3")});
     parser.process(args);
-    bool ok[4] = {};
+    bool ok[6] = {};
     out->cycles = parser.value(QStringLiteral("cycles")).toLongLong(&ok[0]);
     out->faultRate = parser.value(QStringLiteral("fault-rate")).toDouble(&ok[1]);
     out->seed = parser.value(QStringLiteral("seed")).toUInt(&ok[2]);
     out->timeoutMs = parser.value(QStringLiteral("timeout-ms")).toInt(&ok[3]);
-    return ok[0] && ok[1] && ok[2] && ok[3] && out->cycles > 0 && out->faultRate >= 0 &&
-           out->faultRate <= 1 && out->timeoutMs > 0;
+    out->startOutageSeconds = parser.value(QStringLiteral("start-outage")).toInt(&ok[4]);
+    out->growDays = parser.value(QStringLiteral("grow-days")).toInt(&ok[5]);
+    return ok[0] && ok[1] && ok[2] && ok[3] && ok[4] && ok[5] && out->cycles > 0 &&
+           out->faultRate >= 0 && out->faultRate <= 1 && out->timeoutMs > 0 &&
+           out->startOutageSeconds >= 0 && out->growDays >= 0;
 }
 
 // The figures of the last line, readable from a signal handler and the
@@ -192,6 +210,22 @@ int Run(const Arguments& args) {
     faults.hangMs = args.timeoutMs * 4;
     sim.SetRandomFaults(faults);
 
+    // The game server down from the start; the world's faults that the run
+    // injects are this one only, so clearing them ends it.
+    bool outage = args.startOutageSeconds > 0;
+    const QDateTime outageEnd = clock.Start().addSecs(args.startOutageSeconds);
+    if (outage) {
+        sim.InjectFault({sim::Service::Game0, "", sim::FaultKind::ErrorStatus, -1, 503, 0});
+    }
+    WorldGrowth growth(sim, account.viewerId, clock.Start(), args.growDays);
+    clock.OnAdvance([&] {
+        if (outage && clock.Now() >= outageEnd) {
+            sim.ClearFaults();
+            outage = false;
+        }
+        growth.At(clock.Now());
+    });
+
     CycleInspector inspector(sim, paths.settingsFile, paths.logFolder, clock.Start());
     inspector.Begin();
     RunFigures figures;
@@ -208,7 +242,7 @@ int Run(const Arguments& args) {
                                      .arg(virtualMs / 1000));
         }
         cycleStart = clock.Now();
-        inspector.AfterCycle(!bot.State().FriendIds.isEmpty());
+        inspector.AfterCycle(!bot.State().FriendIds.isEmpty(), clock.Now().date());
         g_totals.cycles = inspector.Cycles();
         g_totals.requests = inspector.Requests();
         g_totals.faults = inspector.Faults();
@@ -280,12 +314,16 @@ int Run(const Arguments& args) {
     figures.energyLeft = world.Energy(account.viewerId);
     figures.missionSteps = world.MissionSteps(account.viewerId);
     figures.regenSeconds = simOptions.energyRegenSeconds;
+    figures.startOutageSeconds = args.startOutageSeconds;
+    figures.citiesEnd = bot.State().CityList.Count();
+    figures.friendsEnd = bot.State().FriendIds.size();
     sim.SetRandomFaults({});
     sim.Stop();
 
     const bool rssFlat = RssFlat(g_totals.rssStart, g_totals.rssEnd);
     g_totals.broken = inspector.BrokenCycles() + (rssFlat ? 0 : 1);
-    PrintReport(stdout, inspector, figures, rssFlat);
+    clock.OnAdvance({});
+    PrintReport(stdout, inspector, figures, growth, rssFlat);
     PrintLastLine(stdout);
     return g_totals.crashes == 0 && g_totals.hangs == 0 && g_totals.broken == 0 ? 0 : 1;
 }
@@ -300,7 +338,8 @@ int main(int argc, char** argv) {
     if (!Parse(QCoreApplication::arguments(), &args)) {
         std::fprintf(stderr,
                      "usage: soak --cycles N --fault-rate R --seed S [--timeout-ms T]\n"
-                     "  N > 0, 0 <= R <= 1, T > 0\n");
+                     "            [--start-outage SECONDS] [--grow-days D]\n"
+                     "  N > 0, 0 <= R <= 1, T > 0, SECONDS >= 0, D >= 0\n");
         return 2;
     }
     InstallCrashHandlers();

@@ -66,6 +66,78 @@ void PrintDays(FILE* to, const CycleInspector& inspector, const RunFigures& f) {
                  inspector.GatesOnGarbage());
 }
 
+// "all N", or the ids of `friends` missing from `reached`; an id whose
+// request was answered with garbage is marked with a "g".
+QString Reached(const std::vector<std::string>& friends, const std::set<std::string>& reached,
+                const std::set<std::string>& garbage, QStringList* missed,
+                QStringList* unexplained) {
+    QStringList missing;
+    for (const std::string& id : friends) {
+        if (reached.count(id) != 0) {
+            continue;
+        }
+        const QString shown = QString::fromStdString(id);
+        const bool onGarbage = garbage.count(id) != 0;
+        missing.append(onGarbage ? shown + u'g' : shown);
+        missed->append(shown);
+        if (!onGarbage) {
+            unexplained->append(shown);
+        }
+    }
+    if (missing.isEmpty()) {
+        return QStringLiteral("all %1").arg(friends.size());
+    }
+    return QStringLiteral("missed %1").arg(missing.join(u','));
+}
+
+// Per day: were missions played, and did every friend the player had when
+// the day began get the day's present and vote.
+void PrintFriendDays(FILE* to, const CycleInspector& inspector, const RunFigures& f,
+                     const WorldGrowth& growth) {
+    const DailyAction& give = kDailyActions[3];
+    const DailyAction& vote = kDailyActions[4];
+    std::fprintf(to,
+                 "per day: mission steps; present and vote for every friend the player had when "
+                 "the day began (. not due within the run; a missed id marked g: its request was "
+                 "answered with garbage, which the world never saw):\n");
+    int days = 0;
+    int missionDays = 0;
+    QStringList missedDays;
+    QStringList unexplainedDays;
+    for (QDate day = f.start.date(); day <= f.end.date(); day = day.addDays(1), ++days) {
+        const CycleInspector::FriendDay done = inspector.DayOf(day);
+        missionDays += done.missionSteps > 0 ? 1 : 0;
+        const std::vector<std::string> friends = growth.FriendsAtStartOf(day);
+        QStringList missed;
+        QStringList unexplained;
+        const auto reached = [&](const DailyAction& action, const std::set<std::string>& ids) {
+            return Allowed(day, action, f)
+                       ? Reached(friends, ids, done.garbageAnswered, &missed, &unexplained)
+                       : QStringLiteral(".");
+        };
+        const QString presents = reached(give, done.presented);
+        const QString votes = reached(vote, done.voted);
+        if (!missed.isEmpty()) {
+            missedDays.append(day.toString(Qt::ISODate));
+        }
+        if (!unexplained.isEmpty()) {
+            unexplainedDays.append(day.toString(Qt::ISODate));
+        }
+        std::fprintf(to, "  %s  missions %4lld  friends %2zu  presents %-12s votes %s\n",
+                     qPrintable(day.toString(QStringLiteral("yyyy-MM-dd ddd"))), done.missionSteps,
+                     friends.size(), qPrintable(presents), qPrintable(votes));
+    }
+    const auto list = [](const QStringList& days) {
+        return days.isEmpty() ? QStringLiteral("none") : days.join(QStringLiteral(", "));
+    };
+    std::fprintf(to,
+                 "  missions played on %d of %d days; days on which a friend of that day was "
+                 "missed: %s\n",
+                 missionDays, days, qPrintable(list(missedDays)));
+    std::fprintf(to, "  of them, days with a miss that no garbage answer explains: %s\n",
+                 qPrintable(list(unexplainedDays)));
+}
+
 void PrintEnergy(FILE* to, const RunFigures& f) {
     const double hours = static_cast<double>(f.start.secsTo(f.end)) / 3600.0;
     const qint64 possible = f.start.secsTo(f.end) / f.regenSeconds;
@@ -90,11 +162,17 @@ bool RssFlat(long startKb, long endKb) {
     return endKb - startKb <= kRssToleranceKb;
 }
 
-void PrintReport(FILE* to, const CycleInspector& inspector, const RunFigures& f, bool rssFlat) {
+void PrintReport(FILE* to, const CycleInspector& inspector, const RunFigures& f,
+                 const WorldGrowth& growth, bool rssFlat) {
     std::fprintf(to, "virtual time: %s .. %s; sign-in attempts %d; %lld friends, %lld cities\n",
                  qPrintable(f.start.toString(Qt::ISODate)), qPrintable(f.end.toString(Qt::ISODate)),
                  f.signInAttempts, static_cast<long long>(f.friends),
                  static_cast<long long>(f.cities));
+    std::fprintf(to,
+                 "game server down for the first %d s; the world added %d friends and %d cities; "
+                 "the bot knew %lld friends and %lld cities at the end\n",
+                 f.startOutageSeconds, growth.FriendsAdded(), growth.CitiesAdded(),
+                 static_cast<long long>(f.friendsEnd), static_cast<long long>(f.citiesEnd));
     std::fprintf(to, "requests %lld, faulted %lld:", inspector.Requests(), inspector.Faults());
     for (const auto& [kind, count] : inspector.FaultsByKind()) {
         std::fprintf(to, " %s=%lld", FaultName(kind), count);
@@ -110,6 +188,7 @@ void PrintReport(FILE* to, const CycleInspector& inspector, const RunFigures& f,
     }
     PrintEnergy(to, f);
     PrintDays(to, inspector, f);
+    PrintFriendDays(to, inspector, f, growth);
     std::fprintf(to,
                  "memory: peak rss %ld kB; %s after the warm-up; heap in use %ld kB after the "
                  "warm-up, %ld kB at the end\n",

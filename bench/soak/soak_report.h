@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "cycle_inspector.h"
+#include "world_growth.h"
 
 namespace kamora::soak {
 
@@ -26,6 +27,9 @@ struct RunFigures {
     qint64 energySpent = 0;
     int energyLeft = 0;
     int missionSteps = 0;
+    int startOutageSeconds = 0;
+    qsizetype citiesEnd = 0;  // what the bot knew at the end
+    qsizetype friendsEnd = 0;
     QStringList notes;
 };
 
@@ -33,6 +37,6 @@ struct RunFigures {
 bool RssFlat(long startKb, long endKb);
 
 void PrintReport(FILE* to, const CycleInspector& inspector, const RunFigures& figures,
-                 bool rssFlat);
+                 const WorldGrowth& growth, bool rssFlat);
 
 }  // namespace kamora::soak

@@ -222,6 +222,28 @@ TEST_F(CycleTest, VoteCountsAFailedRequestAsNotVotedAndStillWritesTheDate) {
     EXPECT_EQ(ui_.gauge, (QStringList{"show 3", "progress 1", "progress 2", "progress 3", "hide"}));
 }
 
+TEST_F(CycleTest, AVoteWhereEveryRequestFailedIsToldAndTriedAgainInTheNextCycle) {
+    MakeBot(March11(12));
+    SignedIn({"11", "22"});
+    CloseDailyTasksGate();
+    ui_.CheckOnly({"sCheckBox6"});
+    Sim().InjectFault({sim::Service::Game0, "voteForFriend", sim::FaultKind::ErrorStatus, 6});
+
+    bot_->Timer1Timer();
+
+    EXPECT_TRUE(TheWorld().Votes(Player()).empty());
+    EXPECT_EQ(LogCount("Не удалось прокачать бицуху друзьям, попробуем в следующем цикле."), 1);
+    EXPECT_EQ(LogCount("Прокачали бицуху друзьям(0 из 2)."), 0);
+    EXPECT_EQ(Option("FrStr"), QString());
+    EXPECT_EQ(ui_.gauge.back(), QStringLiteral("hide"));
+
+    bot_->Timer1Timer();
+
+    EXPECT_EQ(TheWorld().Votes(Player()), (std::vector<std::string>{"11", "22"}));
+    EXPECT_EQ(LogCount("Прокачали бицуху друзьям(2 из 2)."), 1);
+    EXPECT_EQ(Option("FrStr"), Today());
+}
+
 TEST_F(CycleTest, NoIdeasMeansOneOfficeRequestAndNoLogLine) {
     MakeBot(March11(12));
     SignedIn();

@@ -52,6 +52,7 @@ void BotTest::SignedIn(const QStringList& friends) {
     state.ViewerId = QString::fromStdString(VkAccount().viewerId);
     state.AuthKey = QString::fromStdString(VkAccount().authKey);
     state.FriendIds = friends;
+    state.FriendsLoaded = true;
     bot_->Net().IdHTTP1().SetFallbackCharset(QStringLiteral("windows-1251"));
 }
 

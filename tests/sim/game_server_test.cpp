@@ -272,5 +272,34 @@ TEST_F(GameServerTest, AnswerOverrideServesTheNextCallsVerbatim) {
     EXPECT_EQ(TheWorld().CallCount("getInfo"), 2);
 }
 
+TEST_F(GameServerTest, CitiesFailOnDemandAndGrowWithUnlockedOnes) {
+    TheWorld().SetCities(Viewer(), {City{1, "Бутырка", false, {}}});
+    httplib::Client control(Sim().BaseUrl(Service::Probe));
+    const auto form = "application/x-www-form-urlencoded";
+    ASSERT_EQ(
+        control.Post("/__sim/fail-next", "request=getCities&failure=ErrorAnswer", form)->status,
+        200);
+    EXPECT_EQ(Call("method=getCities"), "<error>server is temporarily unavailable</error>");
+    ASSERT_EQ(control.Post("/__sim/fail-next", "request=getCities&count=2", form)->status, 200);
+    EXPECT_EQ(Call("method=getInfo").find("<error>"), std::string::npos);
+    for (int portal : {0, 1}) {
+        EXPECT_NE(Call("method=getCities", portal).find("<h1>500</h1>"), std::string::npos);
+    }
+    ASSERT_EQ(control
+                  .Post("/__sim/unlock-city",
+                        "viewer=" + Viewer() +
+                            "&id=7&name=%D0%9A%D1%80%D0%B5%D1%81%D1%82%D1%8B"
+                            "&mission=70,2,5",
+                        form)
+                  ->status,
+              200);
+    const std::string cities = Call("method=getCities");
+    EXPECT_LT(cities.find("<name>Бутырка</name>"), cities.find("<name>Кресты</name>"));
+    const auto mission = TheWorld().FindMission(Viewer(), 7, 70);
+    ASSERT_TRUE(mission);
+    EXPECT_EQ(mission->necessaryEnergy, 2);
+    EXPECT_EQ(mission->allTick, 5);
+}
+
 }  // namespace
 }  // namespace kamora::testing

@@ -2,6 +2,8 @@
 // cookies, application pages with the launch parameters, signed REST calls.
 #include <httplib.h>
 
+#include <atomic>
+
 #include "sim/wire.h"
 #include "sim_client.h"
 #include "support/sim_fixture.h"
@@ -156,6 +158,74 @@ TEST_F(SocialTest, MoiMirRestAnswersABareArrayOfStrings) {
     EXPECT_NE(Rest(Service::MoiMirApi, "/platform/api", RestForm(fields, "67890", s.socialSecret0))
                   .find("\"error_code\":4"),
               std::string::npos);
+}
+
+// The controls a long-running program is tried with: the next friends
+// requests fail or answer an error, friends are added while it runs.
+TEST_F(SocialTest, FriendsRequestsFailOnDemandAndFollowAddedFriends) {
+    const sim::Secrets& s = Sim().Options().secrets;
+    const std::string vkForm =
+        RestForm({"format=JSON", "api_id=1979194", "method=getAppFriends", "v=2.0"}, "12345",
+                 s.socialSecret0);
+    const std::string mmForm =
+        RestForm({"format=JSON", "api_id=552078", "method=friends.getAppUsers",
+                  "session_key=" + MoiMirAccount().sessionKey},
+                 "67890", s.socialSecret1);
+    httplib::Client control(Sim().BaseUrl(Service::Probe));
+    const auto form = "application/x-www-form-urlencoded";
+    ASSERT_EQ(control.Post("/__sim/fail-next", "request=friends&failure=ErrorAnswer&count=2", form)
+                  ->status,
+              200);
+    const std::string error = R"({"error":{"error_code":1,"error_msg":"Unknown error occurred"}})";
+    EXPECT_EQ(Rest(Service::VkApi, "/api.php", vkForm), error);
+    EXPECT_EQ(Rest(Service::MoiMirApi, "/platform/api", mmForm), error);
+    EXPECT_EQ(Rest(Service::VkApi, "/api.php", vkForm), R"({"response":[11,22,33]})");
+
+    ASSERT_EQ(control.Post("/__sim/fail-next", "request=friends", form)->status, 200);
+    httplib::Client api(Sim().BaseUrl(Service::VkApi));
+    EXPECT_EQ(api.Post("/api.php", vkForm, form)->status, 500);
+    EXPECT_EQ(control.Post("/__sim/fail-next", "request=cities", form)->status, 400);
+
+    ASSERT_EQ(control.Post("/__sim/add-friend", "viewer=12345&id=44", form)->status, 200);
+    EXPECT_EQ(control.Post("/__sim/add-friend", "viewer=1&id=44", form)->status, 400);
+    EXPECT_EQ(Rest(Service::VkApi, "/api.php", vkForm), R"({"response":[11,22,33,44]})");
+    EXPECT_EQ(Rest(Service::MoiMirApi, "/platform/api", mmForm), R"(["11","22"])");
+}
+
+TEST_F(SocialTest, MoiMirSessionKeysExpireAfterTheirLifetimeOnTheWorldsClock) {
+    std::atomic<std::int64_t> worldMs{0};
+    TheWorld().SetTimeSource([&worldMs] { return worldMs.load(); });
+    httplib::Client control(Sim().BaseUrl(Service::Probe));
+    ASSERT_EQ(
+        control.Post("/__sim/session-lifetime", "seconds=60", "application/x-www-form-urlencoded")
+            ->status,
+        200);
+    const auto issueKey = [&] {
+        const std::string page =
+            Page(Service::MoiMirSite, "/apps/552078", MoiMirSignIn(kVkPassword));
+        const std::size_t at = page.find("session_key=") + 12;
+        return page.substr(at, page.find('&', at) - at);
+    };
+    const auto friendsWith = [&](const std::string& key) {
+        return Rest(Service::MoiMirApi, "/platform/api",
+                    RestForm({"format=JSON", "api_id=552078", "method=friends.getAppUsers",
+                              "session_key=" + key},
+                             "67890", Sim().Options().secrets.socialSecret1));
+    };
+    const std::string first = issueKey();
+    EXPECT_NE(first, MoiMirAccount().sessionKey);
+    EXPECT_EQ(friendsWith(first), R"(["11","22"])");
+
+    worldMs = 60000;
+    const std::string expired = R"({"error":{"error_code":102,"error_msg":"Session key expired"}})";
+    EXPECT_EQ(friendsWith(first), expired);
+    const std::string second = issueKey();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(friendsWith(second), R"(["11","22"])");
+    worldMs = 119999;
+    EXPECT_EQ(friendsWith(second), R"(["11","22"])");
+    worldMs = 120000;
+    EXPECT_EQ(friendsWith(second), expired);
 }
 
 }  // namespace

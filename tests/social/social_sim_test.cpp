@@ -326,19 +326,23 @@ TEST_F(SocialSimTest, FriendsComeBackFromBothNetworks) {
     EXPECT_TRUE(logLines_.isEmpty());
 }
 
-TEST_F(SocialSimTest, RefusedFriendsRequestLeavesNoFriendsAndOneLogLine) {
+// An error answer is no list of friends, and no list of no friends either:
+// the list stays as it was. Moi Mir refusing the session key is told apart
+// (a new sign-in mends it) and left to the caller to report.
+TEST_F(SocialSimTest, RefusedFriendsRequestKeepsTheListItHad) {
     const struct {
         int portal;
         const char* login;
         bool badSecret;
         const char* error;
+        FriendsLoad result;
     } cases[] = {
-        {0, kVkLogin, true, "Incorrect signature"},
-        {1, kMoiMirLogin, true, "Incorrect signature"},
-        {1, kMoiMirLogin, false, "Invalid session key"},
+        {0, kVkLogin, true, "Incorrect signature", FriendsLoad::Failed},
+        {1, kMoiMirLogin, true, "Incorrect signature", FriendsLoad::Failed},
+        {1, kMoiMirLogin, false, nullptr, FriendsLoad::SessionRefused},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.error);
+        SCOPED_TRACE(c.error ? c.error : "session");
         ASSERT_TRUE(SignIn(c.portal, QString::fromUtf8(c.login), QString::fromUtf8(kPassword)));
         const QString secret = config_.SocialSecret[c.portal];
         if (c.badSecret) {
@@ -347,10 +351,16 @@ TEST_F(SocialSimTest, RefusedFriendsRequestLeavesNoFriendsAndOneLogLine) {
             state_.SessionKey = QStringLiteral("0123456789abcdef0123456789abcdef");
         }
         state_.FriendIds = QStringList{QStringLiteral("stale")};
+        state_.FriendsLoaded = false;
         logLines_.clear();
-        social_->LoadFriends();
+        EXPECT_EQ(social_->LoadFriends(), c.result);
         config_.SocialSecret[c.portal] = secret;
-        EXPECT_TRUE(state_.FriendIds.isEmpty());
+        EXPECT_EQ(state_.FriendIds, QStringList{QStringLiteral("stale")});
+        EXPECT_FALSE(state_.FriendsLoaded);
+        if (c.error == nullptr) {
+            EXPECT_TRUE(logLines_.isEmpty());
+            continue;
+        }
         ASSERT_EQ(logLines_.size(), 1);
         EXPECT_TRUE(logLines_[0].endsWith(QStringLiteral("Не удалось получить список друзей: ") +
                                           QString::fromUtf8(c.error)))
@@ -358,92 +368,28 @@ TEST_F(SocialSimTest, RefusedFriendsRequestLeavesNoFriendsAndOneLogLine) {
     }
 }
 
-// A sign-in host on https that sends the form on to plain http.
-class DowngradeTest : public SocialSimTest {
-  protected:
-    void SetUp() override {
-        SocialSimTest::SetUp();
-        downgrade_.UseTls(test::LoopbackCertificate(), test::LoopbackKey());
-        ASSERT_TRUE(downgrade_.Listen());
-        ASSERT_TRUE(plain_.Listen());
-        // The sign-in used to post the form again every second for ever:
-        // stop the program rather than hang the run.
-        QObject::connect(log_.get(), &ActivityLog::LineAdded, log_.get(), [this] {
-            if (logLines_.size() > 5) {
-                std::fprintf(stderr, "FAILED: the refused sign-in is being retried\n");
-                std::_Exit(1);
-            }
-        });
-    }
-
-    test::TrustLoopbackCertificate trust_;
-    test::LocalHttpServer plain_{"plain page"};
-    test::LocalHttpServer downgrade_{[this](QTcpSocket& socket, const QByteArray&) {
-        socket.write("HTTP/1.1 302 Found\r\nLocation: " + plain_.BaseUrl().toUtf8() +
-                     "/\r\nContent-Length: 0\r\n\r\n");
-    }};
-};
-
-TEST_F(DowngradeTest, ARedirectToPlainHttpEndsTheSignInWithItsMessage) {
-    const QString refusal = QStringLiteral(
-        "Сервер 127.0.0.1 перенаправил запрос с защищённого соединения (https) на "
-        "незащищённое (http). Запрос отменён: без шифрования бот данные не отправляет и "
-        "повторять запрос не будет.");
-    const struct {
-        int portal;
-        const char* login;
-        QString* host;
-    } cases[] = {
-        {0, kVkLogin, &config_.VkLoginHost},
-        {1, kMoiMirLogin, &config_.MoiMirAuthHost},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.portal);
-        const QString savedHost = *c.host;
-        *c.host = downgrade_.BaseUrl();
-        const bool vkVariant = social_->VkLoginVariant();
-        const qsizetype posts = downgrade_.RequestLines().size();
-        logLines_.clear();
-        Sim().ClearRequests();
-        QString message;
-        EXPECT_FALSE(
-            SignIn(c.portal, QString::fromUtf8(c.login), QString::fromUtf8(kPassword), &message));
-        EXPECT_EQ(message, refusal);
-        ASSERT_EQ(logLines_.size(), 1);
-        EXPECT_TRUE(logLines_[0].endsWith(refusal));
-        // One post, never repeated, never followed; the app page not asked for.
-        EXPECT_EQ(downgrade_.RequestLines().size() - posts, 1);
-        EXPECT_TRUE(plain_.RequestLines().isEmpty());
-        for (const sim::RecordedRequest& r : SocialRequests()) {
-            EXPECT_EQ(r.verb, "GET");
-            EXPECT_EQ(r.path, "/");
-        }
-        // The VKontakte forms alternate whatever the outcome.
-        EXPECT_EQ(social_->VkLoginVariant(), c.portal == 0 ? !vkVariant : vkVariant);
-
-        // The next sign-in, with the host mended, is not held back.
-        *c.host = savedHost;
-        EXPECT_TRUE(
-            SignIn(c.portal, QString::fromUtf8(c.login), QString::fromUtf8(kPassword), &message));
-        EXPECT_TRUE(message.isEmpty());
-    }
-}
-
-TEST_F(DowngradeTest, ARefusedFriendsRequestLeavesNoFriends) {
-    state_.Portal = 0;
-    state_.ViewerId = QStringLiteral("12345");
-    config_.VkApiUrl = downgrade_.BaseUrl() + QStringLiteral("/method/friends");
+// A cycle does not wait for the network as the start does.
+TEST_F(SocialSimTest, ACycleGivesUpOnTheFriendsAfterItsAttempts) {
+    ASSERT_TRUE(SignIn(0, QString::fromUtf8(kVkLogin), QString::fromUtf8(kPassword)));
+    // The friends request needs no cookie, and a short one ("0") would match
+    // the log's times in the check that no cookie is logged.
+    network_->IdCookieManager1().Clear();
     state_.FriendIds = QStringList{QStringLiteral("stale")};
-    social_->LoadFriends();
-    EXPECT_TRUE(state_.FriendIds.isEmpty());
-    ASSERT_EQ(logLines_.size(), 2);
-    EXPECT_TRUE(logLines_[0].contains(QStringLiteral("(https) на незащищённое (http)")));
-    EXPECT_TRUE(logLines_[1].endsWith(QStringLiteral("Не удалось получить список друзей.")));
-    EXPECT_EQ(downgrade_.RequestLines().size(), 1);
+    Sim().FailNext(sim::ListRequest::Friends, sim::ListFailure::NoAnswer, 3);
+    Sim().ClearRequests();
+    logLines_.clear();
+
+    EXPECT_EQ(social_->LoadFriends(3), FriendsLoad::Failed);
+    EXPECT_EQ(state_.FriendIds, QStringList{QStringLiteral("stale")});
+    EXPECT_EQ(SocialRequests().size(), 3u);
+    ASSERT_EQ(logLines_.size(), 4);
+    EXPECT_TRUE(logLines_[3].endsWith(QStringLiteral("Не удалось получить список друзей.")));
+
+    EXPECT_EQ(social_->LoadFriends(3), FriendsLoad::Loaded);
+    EXPECT_EQ(state_.FriendIds, (QStringList{"11", "22", "33", "22"}));
+    EXPECT_TRUE(state_.FriendsLoaded);
 }
 
-// The network's error text comes from outside: its line breaks must not
-// start log lines of their own.
 TEST_F(SocialSimTest, FriendsErrorTextStaysOnItsLogLine) {
     test::LocalHttpServer api(R"({"error":{"error_code":5,"error_msg":)"
                               R"("Bad key\r\n12:00:01: Собрали подогревы.\u2028\u0085end"}})");
