@@ -287,21 +287,19 @@ void Protocol::Check(const OutgoingRequest& request) {
 
 void Protocol::CheckCity(const QString& sent) const {
     const QString chosen = ui_.CurrentCityText();
-    if (chosen.isEmpty()) {
+    if (ui_.CurrentCityIndex() < 0) {
         Require(sent.isEmpty(), QStringLiteral("a city id sent with no city chosen: ") + sent);
         return;
     }
+    // A city the list gave twice under one name may be either.
     for (const CityPair& city : cities_) {
-        if (city.name.compare(chosen, Qt::CaseInsensitive) == 0) {
-            Require(sent == city.id, QStringLiteral("city id \"") + sent +
-                                         QStringLiteral("\" is not the id the city list gave "
-                                                        "for \"") +
-                                         chosen + QStringLiteral("\": \"") + city.id + u'"');
+        if (city.name.compare(chosen, Qt::CaseInsensitive) == 0 && sent == city.id) {
             return;
         }
     }
-    Broken(QStringLiteral("the chosen city \"") + chosen +
-           QStringLiteral("\" is in no city list the game gave"));
+    Broken(QStringLiteral("city id \"") + sent +
+           QStringLiteral("\" is not an id the last city list gave for the chosen \"") + chosen +
+           u'"');
 }
 
 void Protocol::CheckFriend(const QString& id) const {
