@@ -395,9 +395,16 @@ std::vector<CityPair> CitiesIn(const QString& answer) {
     std::vector<CityPair> cities;
     ScanElements(ExtractTag(ReReadAsUtf8(answer), QStringLiteral("cities")), QStringLiteral("city"),
                  kCitySkip, [&](const QString& city) {
-                     if (!city.contains(QLatin1String("<!-- no data in 'mastery' -->"))) {
-                         cities.push_back({ExtractTag(city, QStringLiteral("name")),
-                                           ExtractTag(city, QStringLiteral("id"))});
+                     const QString id = ExtractTag(city, QStringLiteral("id"));
+                     const QString name = ExtractTag(city, QStringLiteral("name"));
+                     // Only a city whose id can go into a request unchanged
+                     // and whose name can be looked up is one to choose.
+                     const bool digits =
+                         !id.isEmpty() &&
+                         id.count(QRegularExpression(QStringLiteral("[0-9]"))) == id.size();
+                     if (!city.contains(QLatin1String("<!-- no data in 'mastery' -->")) && digits &&
+                         !name.contains(u'=')) {
+                         cities.push_back({name, id});
                      }
                      return true;
                  });
