@@ -260,6 +260,9 @@ Service Protocol::Classify(OutgoingRequest& request) const {
 
 void Protocol::Check(const OutgoingRequest& request) {
     ++requestsThisCycle_;
+    // Checked as the requests go: a cycle that never ends never reaches its
+    // end-of-cycle check.
+    CheckCycleBound();
     switch (request.service) {
         case Service::Game:
             Require(request.operation == QNetworkAccessManager::PostOperation,
