@@ -1,6 +1,7 @@
 // The timed action cycle (Timer1) and the energy tick (Timer2).
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "bot/answer_values.h"
 #include "bot/bot.h"
@@ -61,7 +62,11 @@ qint64 MsUntil(DayTime when, DayTime now) {
 }  // namespace
 
 void Bot::Timer2Timer() {
-    ++state_.Energy;
+    // The game may report the largest energy there is; a tick past it would
+    // wrap to the most negative and stop every mission for good.
+    if (state_.Energy < std::numeric_limits<qint32>::max()) {
+        ++state_.Energy;
+    }
     Q_EMIT StatusChanged();
 }
 

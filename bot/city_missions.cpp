@@ -1,4 +1,6 @@
 // The city list, the mission table of the chosen city, and the mission runs.
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "bot/answer_values.h"
@@ -18,6 +20,25 @@ qint32 WholeOrZero(const QString& text) {
     return ParseWholeNumber(text).value_or(0);
 }
 
+// The id goes into signed requests as it is: only ASCII digits can stand
+// there without changing the request (a blank or an '&' would add a field of
+// the server's choosing). The name is looked up in a name=value list, where
+// an '=' in it would find another city's id.
+bool UsableCity(const QString& name, const QString& id) {
+    return !name.contains(u'=') && !id.isEmpty() &&
+           std::all_of(id.cbegin(), id.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Both counts may lie anywhere in the 32-bit range (the server says so, not
+// we): their difference is taken in 64 bits and kept within the row's range,
+// a huge count of steps being as good as any for a run that stops with the
+// energy.
+qint32 TicksLeftOf(qint32 allTick, qint32 completeTick) {
+    const qint64 left = static_cast<qint64>(allTick) - completeTick;
+    return static_cast<qint32>(std::clamp<qint64>(left, std::numeric_limits<qint32>::min(),
+                                                  std::numeric_limits<qint32>::max()));
+}
+
 }  // namespace
 
 QString Bot::CurrentCityId() {
@@ -29,9 +50,10 @@ NameValueList Bot::CitiesOf(const QString& getCitiesAnswer) const {
     NameValueList cities;
     ScanElements(ExtractTag(answer, QStringLiteral("cities")), QStringLiteral("city"), kCitySkip,
                  [&](const QString& city) {
-                     if (!city.contains(kNoMastery)) {
-                         cities.Add(ExtractTag(city, QStringLiteral("name")),
-                                    ExtractTag(city, QStringLiteral("id")));
+                     const QString name = ExtractTag(city, QStringLiteral("name"));
+                     const QString id = ExtractTag(city, QStringLiteral("id"));
+                     if (!city.contains(kNoMastery) && UsableCity(name, id)) {
+                         cities.Add(name, id);
                      }
                      return true;
                  });
@@ -78,8 +100,9 @@ void Bot::PickMission() {
                      r.Id = WholeOrZero(ExtractTag(mission, QStringLiteral("id")));
                      r.NecessaryEnergy =
                          WholeOrZero(ExtractTag(mission, QStringLiteral("necessaryEnergy")));
-                     r.TicksLeft = WholeOrZero(ExtractTag(mission, QStringLiteral("allTick"))) -
-                                   WholeOrZero(ExtractTag(mission, QStringLiteral("completeTick")));
+                     r.TicksLeft = TicksLeftOf(
+                         WholeOrZero(ExtractTag(mission, QStringLiteral("allTick"))),
+                         WholeOrZero(ExtractTag(mission, QStringLiteral("completeTick"))));
                      return true;
                  });
     missionTableLoaded_ = true;

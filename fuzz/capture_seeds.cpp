@@ -12,11 +12,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <map>
 
 #include "common/clock.h"
 #include "common/cp1251.h"
 #include "common/service_config.h"
 #include "common/state_record.h"
+#include "fuzz/bot_cycle_engine.h"
+#include "fuzz/bot_cycle_input.h"
 #include "game/extract_tag.h"
 #include "game/game_api.h"
 #include "net/network.h"
@@ -73,6 +76,7 @@ QByteArray FileBytes(const QString& path) {
 
 struct Answers {
     QByteArray cities, cityInfo, info, rewards, cityAction;
+    QByteArray office, tasks, collect, usePresents;
     QByteArray vkPage, moiMirPage, vkFriends, moiMirFriends, friendsError;
 };
 
@@ -129,6 +133,10 @@ Answers Capture(sim::SimServer& sim, const QString& scratch) {
                         QStringLiteral("&action_type=3&method=doCityAction"));
     a.info = call(QStringLiteral("method=getInfo"));
     a.rewards = call(QStringLiteral("method=getAllBuildingsRewardsInfo"));
+    a.office = call(QStringLiteral("method=office"));
+    a.tasks = call(QStringLiteral("method=getUsersTasks"));
+    a.collect = call(QStringLiteral("method=getAllBuildingsRewards"));
+    a.usePresents = call(QStringLiteral("method=useAllPresents"));
     return a;
 }
 
@@ -216,6 +224,72 @@ void WriteSeeds(SeedWriter& out, const Answers& a, const QByteArray& kamoraIni,
     out.Write("activity_log", "utf8-bom", Field("x") + bom + FromCp1251(dayLog).toUtf8());
 }
 
+// Plays the sim's answers to the whole bot, method by method, and keeps what
+// it answered in the layout of a bot_cycle input. Every `faultEvery`-th
+// request (0: none) gets a failure status instead.
+class RecordingSource final : public fuzz::AnswerSource {
+  public:
+    RecordingSource(const Answers& a, int faultEvery) : faultEvery_(faultEvery) {
+        byMethod_ = {{"getCities", a.cities},
+                     {"getCityInfo", a.cityInfo},
+                     {"doCityAction", a.cityAction},
+                     {"getInfo", a.info},
+                     {"getAllBuildingsRewardsInfo", a.rewards},
+                     {"office", a.office},
+                     {"getUsersTasks", a.tasks},
+                     {"getAllBuildingsRewards", a.collect},
+                     {"useAllPresents", a.usePresents}};
+        friends_ = a.vkFriends;
+    }
+    fuzz::Answer Next(const fuzz::OutgoingRequest& request) override {
+        fuzz::Answer answer;
+        if (faultEvery_ > 0 && ++count_ % faultEvery_ == 0) {
+            answer.kind = fuzz::Answer::Kind::Status;
+            answer.status = 500;
+            recorded_ += QByteArray("\x05\x64", 2);  // 400 + 100
+            return answer;
+        }
+        switch (request.service) {
+            case fuzz::Service::Game: {
+                // The same answer again and again would grant energy for
+                // ever: after a few steps the energy is spent.
+                if (request.method == QLatin1String("doCityAction") && ++steps_ > 3) {
+                    answer.body = "<result><energy>0</energy></result>";
+                    break;
+                }
+                const auto it = byMethod_.find(request.method);
+                answer.body = it != byMethod_.end() ? it->second : QByteArray("<result/>");
+                break;
+            }
+            case fuzz::Service::Social:
+                answer.body = friends_;
+                break;
+            default:
+                answer = fuzz::Healthy(request);
+                break;
+        }
+        recorded_ += fuzz::EncodeRaw(answer.body);
+        return answer;
+    }
+    const QByteArray& Recorded() const { return recorded_; }
+
+  private:
+    std::map<QString, QByteArray> byMethod_;
+    QByteArray friends_;
+    QByteArray recorded_;
+    int faultEvery_;
+    int count_ = 0;
+    int steps_ = 0;
+};
+
+void WriteBotCycleSeeds(SeedWriter& out, const Answers& a, const QString& scratch) {
+    for (const auto& [name, faultEvery] : {std::pair{"sim", 0}, std::pair{"sim-faults", 3}}) {
+        RecordingSource source(a, faultEvery);
+        fuzz::RunBotCycles(source, scratch + QStringLiteral("/bot_cycle"));
+        out.Write("bot_cycle", name, source.Recorded());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -233,5 +307,6 @@ int main(int argc, char** argv) {
 
     SeedWriter out(QString::fromLocal8Bit(argv[1]));
     WriteSeeds(out, answers, kamoraIni, ProgramOptions(scratch.path()), ProgramLog(scratch.path()));
+    WriteBotCycleSeeds(out, answers, scratch.path());
     return out.Ok() ? 0 : 1;
 }

@@ -43,7 +43,16 @@ bool SendsBody(int status) {
     return status != 204 && status != 304 && (status < 100 || status >= 200);
 }
 
+AccessManagerFactory& ManagerFactory() {
+    static AccessManagerFactory factory;
+    return factory;
+}
+
 }  // namespace
+
+void SetAccessManagerFactory(AccessManagerFactory factory) {
+    ManagerFactory() = std::move(factory);
+}
 
 struct HttpClient::Impl {
     HttpClient* q = nullptr;
@@ -69,7 +78,8 @@ struct HttpClient::Impl {
 
 std::shared_ptr<QNetworkAccessManager> HttpClient::Impl::Manager() {
     if (!manager) {
-        manager = std::make_shared<QNetworkAccessManager>();
+        const AccessManagerFactory& factory = ManagerFactory();
+        manager = factory ? factory() : std::make_shared<QNetworkAccessManager>();
         manager->setProxy(proxy);
         if (jar != nullptr) {
             // setCookieJar makes the manager the jar's parent; the jar is shared

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 #include "common/service_config.h"
@@ -83,6 +84,13 @@ class HttpClient : public QObject {
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// Where every client takes its QNetworkAccessManager from. The default is a
+// plain one on the real network; a program that answers from memory instead
+// (the whole-bot fuzz target) sets its own before any client is used. An
+// empty factory restores the default.
+using AccessManagerFactory = std::function<std::shared_ptr<QNetworkAccessManager>()>;
+void SetAccessManagerFactory(AccessManagerFactory factory);
 
 // A cookie jar whose contents can be emptied (QNetworkCookieJar hides it).
 class CookieStore : public QNetworkCookieJar {

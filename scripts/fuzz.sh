@@ -66,7 +66,11 @@ for target in "${targets[@]}"; do
     if [ "$ci" -eq 1 ]; then
         # Fixed seed and count: the same inputs on every run. New inputs go to
         # a folder emptied each time (libFuzzer writes into the first one).
-        options+=(-seed=1 -runs=2000)
+        # bot_cycle runs the whole bot per input, a hundred times slower
+        # than a reader: fewer new inputs keep its share of the run short.
+        ci_runs=2000
+        [ "$target" = bot_cycle ] && ci_runs=300
+        options+=(-seed=1 -runs=$ci_runs)
         rm -rf "$BUILD/corpus-ci/$target"
         mkdir -p "$BUILD/corpus-ci/$target"
         dirs=("$BUILD/corpus-ci/$target" "$seeds")

@@ -2,6 +2,8 @@
 // local time, in which order, what it logs and which gate dates it writes.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QRegularExpression>
 
 #include "bot_fixture.h"
@@ -533,6 +535,13 @@ TEST_F(CycleTest, EnergyTimerAddsOnePointEveryFiveMinutesAlsoBeforeTheStart) {
     clock_->Advance(3 * 300000);
     EXPECT_EQ(bot_->State().Energy, 7);
     EXPECT_FALSE(bot_->Timer1().IsEnabled());
+}
+
+TEST_F(CycleTest, EnergyTimerStopsAtTheLargestEnergy) {
+    MakeBot(March11(12));
+    bot_->State().Energy = std::numeric_limits<qint32>::max() - 1;
+    clock_->Advance(3 * 300000);
+    EXPECT_EQ(bot_->State().Energy, std::numeric_limits<qint32>::max());
 }
 
 }  // namespace

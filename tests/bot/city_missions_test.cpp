@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <limits>
 
 #include "bot_fixture.h"
 
@@ -58,6 +59,26 @@ TEST_F(MissionTest, CitiesWithoutMasteryDataAreSkippedAndNamesReadAsUtf8) {
     EXPECT_EQ(bot_->State().CityList.Lines(), (QStringList{"Иркутск=1", "Кресты=3"}));
     EXPECT_EQ(ui_.CurrentCityText(), QStringLiteral("Иркутск"));
     EXPECT_EQ(GameRequests(), (QStringList{Sent("method=getCities"), CityInfo("1")}));
+}
+
+TEST_F(MissionTest, CitiesWhoseIdOrNameWouldChangeARequestAreSkipped) {
+    TheWorld().SetAnswer("getCities",
+                         "<cities>"
+                         "<city><id>1&amp;x=2</id><name>A</name></city>"
+                         "<city><id>1&method=getInfo</id><name>B</name></city>"
+                         "<city><id> 1.1.3</id><name>C</name></city>"
+                         "<city><id>7 </id><name>D</name></city>"
+                         "<city><id></id><name>E</name></city>"
+                         "<city><id>-5</id><name>F</name></city>"
+                         "<city><id>3</id><name>a=b</name></city>"
+                         "<city><id>4</id><name>Кресты</name></city>"
+                         "</cities>",
+                         1);
+    MarkRequests();
+    bot_->LoadCities(bot_->Game().CallGame(QStringLiteral("method=getCities")));
+    EXPECT_EQ(ui_.cities, (QStringList{"Кресты"}));
+    EXPECT_EQ(bot_->State().CityList.Lines(), (QStringList{"Кресты=4"}));
+    EXPECT_EQ(GameRequests(), (QStringList{Sent("method=getCities"), CityInfo("4")}));
 }
 
 struct SavedCityCase {
@@ -133,6 +154,33 @@ TEST_F(MissionTest, MissingOrUnreadableFieldsReadAsZeroAndAFailedRefreshKeepsThe
     Sim().InjectFault({sim::Service::Game0, "getCityInfo", sim::FaultKind::ErrorStatus, 3});
     bot_->PickMission();
     EXPECT_EQ(table[0].Id, 8);
+}
+
+TEST_F(MissionTest, TicksLeftOfCountsAtTheEndsOfTheRangeStayInTheRange) {
+    struct Case {
+        const char* allTick;
+        const char* completeTick;
+        qint32 ticksLeft;
+    };
+    const Case cases[] = {
+        {"2147483647", "-1", std::numeric_limits<qint32>::max()},
+        {"1346266477", "-1137557916", std::numeric_limits<qint32>::max()},
+        {"-2147483648", "1", std::numeric_limits<qint32>::min()},
+        {"-2147483648", "2147483647", std::numeric_limits<qint32>::min()},
+        {"2147483647", "2147483647", 0},
+        {"5", "3", 2},
+    };
+    Load(std::vector<sim::Mission>{{7, 2, 5, 3}}, 0);
+    for (const Case& c : cases) {
+        TheWorld().SetAnswer("getCityInfo",
+                             std::string("<city><missions><mission><id>8</id><allTick>") +
+                                 c.allTick + "</allTick><completeTick>" + c.completeTick +
+                                 "</completeTick></mission></missions></city>",
+                             1);
+        bot_->PickMission();
+        EXPECT_EQ(bot_->State().MissionTable[0].TicksLeft, c.ticksLeft)
+            << c.allTick << " - " << c.completeTick;
+    }
 }
 
 TEST_F(MissionTest, WorkedExampleTwoStepsThenARefresh) {

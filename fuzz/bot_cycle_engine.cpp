@@ -1,0 +1,623 @@
+#include "fuzz/bot_cycle_engine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QSet>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <map>
+
+#include "app/headless_front_end.h"
+#include "bot/answer_values.h"
+#include "bot/bot.h"
+#include "bot/element_scan.h"
+#include "common/clock.h"
+#include "common/cp1251.h"
+#include "common/service_config.h"
+#include "game/extract_tag.h"
+#include "net/http_client.h"
+#include "sim/services.h"
+#include "sim/wire.h"
+#include "social/sign_in.h"
+#include "store/ini_text.h"
+#include "store/password_vault.h"
+
+namespace kamora::fuzz {
+
+namespace {
+
+[[noreturn]] void Broken(const QString& what) {
+    std::fprintf(stderr, "property broken: %s\n", qPrintable(what));
+    std::fflush(stderr);
+    std::abort();
+}
+
+void Require(bool condition, const QString& what) {
+    if (!condition) {
+        Broken(what);
+    }
+}
+
+// --- the in-memory transport ---
+
+class MemoryReply final : public QNetworkReply {
+  public:
+    MemoryReply(QNetworkAccessManager::Operation operation, const QNetworkRequest& request,
+                const Answer& answer, QObject* parent)
+        : QNetworkReply(parent), body_(answer.body) {
+        setRequest(request);
+        setUrl(request.url());
+        setOperation(operation);
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        switch (answer.kind) {
+            case Answer::Kind::Body:
+            case Answer::Kind::Status:
+                setAttribute(QNetworkRequest::HttpStatusCodeAttribute, answer.status);
+                if (answer.status >= 400) {
+                    setError(ContentNotFoundError, QStringLiteral("status"));
+                }
+                break;
+            case Answer::Kind::Cut:
+                setAttribute(QNetworkRequest::HttpStatusCodeAttribute, 200);
+                setError(RemoteHostClosedError, QStringLiteral("cut"));
+                break;
+            case Answer::Kind::TimeOut:
+                body_.clear();
+                setError(OperationCanceledError, QStringLiteral("time-out"));
+                break;
+        }
+        if (operation == QNetworkAccessManager::HeadOperation) {
+            body_.clear();
+        }
+        QMetaObject::invokeMethod(this, &MemoryReply::Deliver, Qt::QueuedConnection);
+    }
+
+    void abort() override { Finish(); }
+    qint64 bytesAvailable() const override {
+        return body_.size() - read_ + QNetworkReply::bytesAvailable();
+    }
+    bool isSequential() const override { return true; }
+
+  protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 n = std::min<qint64>(maxSize, body_.size() - read_);
+        if (n <= 0) {
+            return finished_ ? -1 : 0;
+        }
+        std::memcpy(data, body_.constData() + read_, static_cast<std::size_t>(n));
+        read_ += n;
+        return n;
+    }
+
+  private:
+    void Deliver() {
+        if (finished_) {
+            return;
+        }
+        Q_EMIT metaDataChanged();
+        if (!body_.isEmpty()) {
+            Q_EMIT readyRead();
+        }
+        Finish();
+    }
+    void Finish() {
+        if (finished_) {
+            return;
+        }
+        finished_ = true;
+        setFinished(true);
+        if (error() != NoError) {
+            Q_EMIT errorOccurred(error());
+        }
+        Q_EMIT finished();
+    }
+
+    QByteArray body_;
+    qint64 read_ = 0;
+    bool finished_ = false;
+};
+
+class MemoryManager final : public QNetworkAccessManager {
+  public:
+    explicit MemoryManager(std::function<Answer(OutgoingRequest&)> answer)
+        : answer_(std::move(answer)) {}
+
+  protected:
+    QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request,
+                                 QIODevice* outgoingData) override {
+        OutgoingRequest out;
+        out.operation = operation;
+        out.url = request.url();
+        if (outgoingData != nullptr) {
+            out.body = outgoingData->readAll();
+        }
+        return new MemoryReply(operation, request, answer_(out), this);
+    }
+
+  private:
+    std::function<Answer(OutgoingRequest&)> answer_;
+};
+
+// --- the services ---
+
+const QString kGameBase = QStringLiteral("http://game0.invalid");
+const QString kGameBase1 = QStringLiteral("http://game1.invalid");
+const QString kVkApi = QStringLiteral("http://api.vk.invalid/api.php");
+const QString kMoiMirApi = QStringLiteral("http://api.moimir.invalid/");
+const QString kProbe = QStringLiteral("http://probe.invalid/");
+const QString kPublisher = QStringLiteral("http://publisher.invalid/");
+
+ServiceConfig MemoryConfig() {
+    ServiceConfig config = ServiceConfig::Defaults();
+    config.Domen0 = kGameBase;
+    config.Domen1 = kGameBase1;
+    config.VkHost = QStringLiteral("http://vk.invalid");
+    config.VkLoginHost = QStringLiteral("http://login.vk.invalid");
+    config.MoiMirHost = QStringLiteral("http://moimir.invalid");
+    config.MoiMirAuthHost = QStringLiteral("http://auth.moimir.invalid");
+    config.VkApiUrl = kVkApi;
+    config.MoiMirApiUrl = kMoiMirApi;
+    config.ProbeUrl = kProbe;
+    config.ServiceBaseUrl = kPublisher;
+    const sim::Secrets secrets;
+    config.SocialSecret[0] = QString::fromStdString(secrets.socialSecret0);
+    config.SocialSecret[1] = QString::fromStdString(secrets.socialSecret1);
+    config.GameSecretA = QString::fromStdString(secrets.gameSecretA);
+    config.GameSecretB = QString::fromStdString(secrets.gameSecretB);
+    return config;
+}
+
+std::map<QString, QString> FieldMap(const sim::Fields& fields) {
+    std::map<QString, QString> map;
+    for (const auto& [name, value] : fields) {
+        const QString key = QString::fromStdString(name);
+        Require(map.count(key) == 0, QStringLiteral("a field is sent twice: ") + key);
+        map[key] = QString::fromStdString(value);
+    }
+    return map;
+}
+
+// A value that the request's form cannot misread: no separator of the form,
+// no control character, no blank.
+bool PlainValue(const QString& value) {
+    for (const QChar c : value) {
+        if (c.unicode() <= 32 || c == u'&' || c == u'=' || c == u'%' || c == u'+' || c == u'"') {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct CityPair {
+    QString name;
+    QString id;
+};
+
+// What the answers gave so far, and how the bot used it: each request is
+// checked against it as it is sent.
+class Protocol {
+  public:
+    Protocol(Bot& bot, HeadlessFrontEnd& ui) : bot_(bot), ui_(ui) {}
+
+    Service Classify(OutgoingRequest& request) const;
+    void Check(const OutgoingRequest& request);
+    void Observe(const OutgoingRequest& request, const Answer& answer);
+
+    void StartCycle() {
+        requestsThisCycle_ = 0;
+        energyGranted_ = std::max<qint64>(0, bot_.State().Energy);
+    }
+    void CheckCycleBound() const;
+    qint64 RequestsThisCycle() const { return requestsThisCycle_; }
+    const std::vector<QString>& MissionIdTexts() const { return missionIds_; }
+    bool AnyMissionList() const { return anyMissionList_; }
+    const std::vector<CityPair>& Cities() const { return cities_; }
+    // A friends answer gave no friend: the steps for friends have nothing
+    // to send and are done for the day without a call.
+    bool EmptyFriendsAnswered() const { return emptyFriendsAnswered_; }
+
+  private:
+    void CheckGame(const OutgoingRequest& request);
+    void CheckSocial(const OutgoingRequest& request);
+    void CheckCity(const QString& sent) const;
+    void CheckFriend(const QString& id) const;
+
+    Bot& bot_;
+    HeadlessFrontEnd& ui_;
+    std::vector<CityPair> cities_;
+    std::vector<QString> missionIds_;  // "id" texts of the last mission list
+    bool anyMissionList_ = false;
+    QSet<QString> friends_;
+    QString lastIdeas_;
+    qint64 requestsThisCycle_ = 0;
+    qint64 energyGranted_ = 0;
+    qint64 friendsAnswered_ = 0;
+    bool emptyFriendsAnswered_ = false;
+};
+
+Service Protocol::Classify(OutgoingRequest& request) const {
+    const QString url = request.url.toString();
+    if (url.startsWith(kGameBase + QStringLiteral("/kamora/universal.php?"))) {
+        request.method = request.url.query();
+        return Service::Game;
+    }
+    if (url == kVkApi) {
+        return Service::Social;
+    }
+    if (url == kProbe) {
+        return Service::Probe;
+    }
+    if (url == kPublisher + QStringLiteral("kamora/beta.txt") ||
+        url == kPublisher + QStringLiteral("kamora/curver.php")) {
+        request.method = request.url.fileName();
+        return Service::Publisher;
+    }
+    return Service::Unknown;
+}
+
+void Protocol::Check(const OutgoingRequest& request) {
+    ++requestsThisCycle_;
+    // Checked as the requests go: a cycle that never ends never reaches its
+    // end-of-cycle check.
+    CheckCycleBound();
+    switch (request.service) {
+        case Service::Game:
+            Require(request.operation == QNetworkAccessManager::PostOperation,
+                    QStringLiteral("a game call that is no POST"));
+            CheckGame(request);
+            return;
+        case Service::Social:
+            Require(request.operation == QNetworkAccessManager::PostOperation,
+                    QStringLiteral("a REST call that is no POST"));
+            CheckSocial(request);
+            return;
+        case Service::Probe:
+            Require(request.operation == QNetworkAccessManager::HeadOperation,
+                    QStringLiteral("a probe that is no HEAD"));
+            return;
+        case Service::Publisher:
+            Require(request.operation == QNetworkAccessManager::GetOperation,
+                    QStringLiteral("a publisher request that is no GET"));
+            return;
+        case Service::Unknown:
+            break;
+    }
+    Broken(QStringLiteral("a request no protocol describes: ") + request.url.toString());
+}
+
+void Protocol::CheckCity(const QString& sent) const {
+    const QString chosen = ui_.CurrentCityText();
+    if (ui_.CurrentCityIndex() < 0) {
+        Require(sent.isEmpty(), QStringLiteral("a city id sent with no city chosen: ") + sent);
+        return;
+    }
+    // A city the list gave twice under one name may be either.
+    for (const CityPair& city : cities_) {
+        if (city.name.compare(chosen, Qt::CaseInsensitive) == 0 && sent == city.id) {
+            return;
+        }
+    }
+    Broken(QStringLiteral("city id \"") + sent +
+           QStringLiteral("\" is not an id the last city list gave for the chosen \"") + chosen +
+           u'"');
+}
+
+void Protocol::CheckFriend(const QString& id) const {
+    Require(friends_.contains(id),
+            QStringLiteral("friend id \"") + id + QStringLiteral("\" no friends answer gave"));
+}
+
+void Protocol::CheckGame(const OutgoingRequest& request) {
+    const sim::Fields fields = sim::ParseForm(request.body.toStdString());
+    const std::map<QString, QString> f = FieldMap(fields);
+    const sim::Secrets secrets;
+    const std::string sig = sim::FieldValue(fields, "sig");
+    Require(
+        !sig.empty() && sim::Md5Hex(sim::GameSignatureBase(fields, secrets, 0)) == sig,
+        QStringLiteral("a game call with a wrong signature: ") + QString::fromUtf8(request.body));
+    Require(f.at(QStringLiteral("user")) == QLatin1String(kViewerId) &&
+                f.at(QStringLiteral("key")) == QLatin1String(kAuthKey),
+            QStringLiteral("a game call with a wrong identity"));
+    for (const auto& [name, value] : f) {
+        Require(PlainValue(value),
+                QStringLiteral("a value that changes the request's form: ") + name + u'=' + value);
+    }
+    const auto it = f.find(QStringLiteral("method"));
+    Require(it != f.end() && it->second == request.method,
+            QStringLiteral("the method in the address is not the one signed"));
+    const QString method = it->second;
+    QStringList names;
+    for (const auto& entry : f) {
+        if (entry.first != QLatin1String("user") && entry.first != QLatin1String("key") &&
+            entry.first != QLatin1String("sig") && entry.first != QLatin1String("method")) {
+            names.append(entry.first);
+        }
+    }
+    const QString shape = method + u':' + names.join(u',');
+    static const QSet<QString> kBare = {
+        QStringLiteral("getCities:"),      QStringLiteral("getAllBuildingsRewardsInfo:"),
+        QStringLiteral("getInfo:"),        QStringLiteral("getUsersTasks:"),
+        QStringLiteral("office:"),         QStringLiteral("getAllBuildingsRewards:"),
+        QStringLiteral("useAllPresents:"),
+    };
+    if (kBare.contains(shape)) {
+        return;
+    }
+    const auto value = [&](const char* name) { return f.at(QString::fromLatin1(name)); };
+    if (shape == QLatin1String("getCityInfo:city")) {
+        CheckCity(value("city"));
+    } else if (shape == QLatin1String("doCityAction:action_id,action_type,city")) {
+        CheckCity(value("city"));
+        Require(value("action_type") == QLatin1String("3"), QStringLiteral("action_type not 3"));
+        const QString id = value("action_id");
+        bool given = false;
+        for (const QString& text : missionIds_) {
+            given = given || QString::number(ParseWholeNumber(text).value_or(0)) == id;
+        }
+        Require(anyMissionList_ && given,
+                QStringLiteral("mission id ") + id + QStringLiteral(" no mission list gave"));
+    } else if (shape == QLatin1String("office:getidea")) {
+        Require(value("getidea") == lastIdeas_ && value("getidea").toLongLong() > 0,
+                QStringLiteral("getidea is not the ideascount the office gave"));
+    } else if (shape == QLatin1String("challengeToDuel:enemy")) {
+        CheckFriend(value("enemy"));
+    } else if (shape == QLatin1String("sendPresent:present_id,recipients")) {
+        // No friends: the presents go to nobody, as the list says.
+        const QString recipients = value("recipients");
+        for (const QString& id : recipients.isEmpty() ? QStringList() : recipients.split(u',')) {
+            CheckFriend(id);
+        }
+        const int present = value("present_id").toInt();
+        Require(present >= 1 && present <= 5, QStringLiteral("present_id out of the list"));
+    } else if (shape == QLatin1String("voteForFriend:friend_uid,model_id,vote")) {
+        CheckFriend(value("friend_uid"));
+        Require(value("vote") == QLatin1String("5") && value("model_id") == QLatin1String("1"),
+                QStringLiteral("a vote with other values"));
+    } else {
+        Broken(QStringLiteral("a game call no protocol describes: ") + shape);
+    }
+}
+
+void Protocol::CheckSocial(const OutgoingRequest& request) {
+    const sim::Fields fields = sim::ParseForm(request.body.toStdString());
+    const std::map<QString, QString> f = FieldMap(fields);
+    const sim::Secrets secrets;
+    const std::string sig = sim::FieldValue(fields, "sig");
+    Require(
+        !sig.empty() && sim::Md5Hex(sim::SocialSignatureBase(kViewerId, fields, secrets, 0)) == sig,
+        QStringLiteral("a REST call with a wrong signature"));
+    const auto it = f.find(QStringLiteral("method"));
+    Require(it != f.end() && it->second == QLatin1String("getAppFriends"),
+            QStringLiteral("a REST call no protocol describes"));
+}
+
+std::vector<CityPair> CitiesIn(const QString& answer) {
+    std::vector<CityPair> cities;
+    ScanElements(ExtractTag(ReReadAsUtf8(answer), QStringLiteral("cities")), QStringLiteral("city"),
+                 kCitySkip, [&](const QString& city) {
+                     const QString id = ExtractTag(city, QStringLiteral("id"));
+                     const QString name = ExtractTag(city, QStringLiteral("name"));
+                     // Only a city whose id can go into a request unchanged
+                     // and whose name can be looked up is one to choose.
+                     const bool digits =
+                         !id.isEmpty() &&
+                         id.count(QRegularExpression(QStringLiteral("[0-9]"))) == id.size();
+                     if (!city.contains(QLatin1String("<!-- no data in 'mastery' -->")) && digits &&
+                         !name.contains(u'=')) {
+                         cities.push_back({name, id});
+                     }
+                     return true;
+                 });
+    return cities;
+}
+
+void Protocol::Observe(const OutgoingRequest& request, const Answer& answer) {
+    const bool answered =
+        answer.kind == Answer::Kind::Body && answer.status >= 200 && answer.status < 300;
+    if (!answered) {
+        return;
+    }
+    // The game client reads one character per byte.
+    const QString asCp1251 = FromCp1251(answer.body);
+    if (request.service == Service::Social) {
+        QString error;
+        if (const auto ids = ParseFriendsAnswer(QString::fromUtf8(answer.body), &error, nullptr)) {
+            for (const QString& id : *ids) {
+                friends_.insert(id);
+            }
+            friendsAnswered_ += ids->size();
+            emptyFriendsAnswered_ = emptyFriendsAnswered_ || ids->isEmpty();
+        }
+        return;
+    }
+    if (request.service != Service::Game) {
+        return;
+    }
+    const QString method = request.method;
+    if (method == QLatin1String("getCities")) {
+        std::vector<CityPair> cities = CitiesIn(asCp1251);
+        if (!cities.empty() || cities_.empty()) {
+            cities_ = std::move(cities);
+        }
+    } else if (method == QLatin1String("getCityInfo") && asCp1251 != QLatin1String("-1")) {
+        anyMissionList_ = true;
+        missionIds_.clear();
+        ScanElements(ExtractTag(ReReadAsUtf8(asCp1251), QStringLiteral("missions")),
+                     QStringLiteral("mission"), kMissionSkip, [&](const QString& mission) {
+                         if (missionIds_.size() >= static_cast<std::size_t>(kMissionRows)) {
+                             return false;
+                         }
+                         missionIds_.push_back(ExtractTag(mission, QStringLiteral("id")));
+                         return true;
+                     });
+    } else if (method == QLatin1String("office") && !request.body.contains("getidea")) {
+        const auto ideas = ParseWholeNumber(ExtractTag(asCp1251, QStringLiteral("ideascount")));
+        lastIdeas_ = ideas ? QString::number(*ideas) : QString();
+    } else if (method == QLatin1String("doCityAction") || method == QLatin1String("getInfo")) {
+        if (const auto energy = ParseWholeNumber(ExtractTag(asCp1251, QStringLiteral("energy")))) {
+            energyGranted_ += std::max<qint64>(0, *energy);
+        }
+    }
+}
+
+// Every call is at most three attempts, each failed one followed by a probe.
+// The fixed steps make a few dozen calls; each friend adds a vote and a
+// share of the presents; each mission step must be paid by energy that an
+// answer reported (or that the cycle began with).
+void Protocol::CheckCycleBound() const {
+    constexpr qint64 kPerCall = 6;
+    constexpr qint64 kFixedCalls = 40;
+    const qint64 bound =
+        kPerCall * (kFixedCalls + 3 * friendsAnswered_ + energyGranted_ + 2 * kMissionRows);
+    Require(requestsThisCycle_ <= bound,
+            QStringLiteral("%1 requests in one cycle, more than the answers allow (%2)")
+                .arg(requestsThisCycle_)
+                .arg(bound));
+}
+
+// --- the files ---
+
+void CheckLog(const QString& folder) {
+    static const QRegularExpression kLine(QStringLiteral("^\\d{1,2}:\\d\\d:\\d\\d:\\t[^\\r\\n]*$"));
+    const QDir dir(folder + QStringLiteral("/log"));
+    for (const QString& name : dir.entryList(QDir::Files)) {
+        Require(QRegularExpression(QStringLiteral("^log\\d{4}-\\d\\d-\\d\\d\\.txt$"))
+                    .match(name)
+                    .hasMatch(),
+                QStringLiteral("a log file of another name: ") + name);
+        QFile file(dir.filePath(name));
+        Require(file.open(QIODevice::ReadOnly), QStringLiteral("a log file that cannot be read"));
+        const QByteArray bytes = file.readAll();
+        Require(bytes.isEmpty() || bytes.endsWith("\r\n"),
+                QStringLiteral("a log that does not end with a line break"));
+        const QString text = FromCp1251(bytes);
+        QStringList lines = text.split(QStringLiteral("\r\n"));
+        lines.removeLast();
+        for (const QString& line : lines) {
+            Require(kLine.match(line).hasMatch(),
+                    QStringLiteral("a log line not of the log's form: ") + line.left(200));
+        }
+    }
+}
+
+}  // namespace
+
+void RunBotCycles(AnswerSource& source, const QString& folder) {
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const ServiceConfig config = MemoryConfig();
+    // Late in the day: the next cycle is on the next day and loads the lists again.
+    VirtualClock clock(QDateTime(QDate(2026, 3, 10), QTime(23, 58, 30)));
+    PasswordVault vault(PasswordVault::KeyStore::File, folder);
+    BotPaths paths;
+    paths.settingsFile = folder + QStringLiteral("/options.ini");
+    paths.logFolder = folder + QStringLiteral("/log");
+
+    Protocol* protocol = nullptr;
+    QSet<QString> answeredMethods;
+    SetAccessManagerFactory([&] {
+        return std::make_shared<MemoryManager>([&](OutgoingRequest& request) {
+            request.service = protocol->Classify(request);
+            protocol->Check(request);
+            const Answer answer = source.Next(request);
+            protocol->Observe(request, answer);
+            if (request.service == Service::Game && answer.kind == Answer::Kind::Body &&
+                answer.status >= 200 && answer.status < 300 && answer.body != "-1") {
+                answeredMethods.insert(request.method);
+            }
+            return answer;
+        });
+    });
+
+    {
+        // Every check box ticked, as the start restores them.
+        QFile ticked(paths.settingsFile);
+        Require(ticked.open(QIODevice::WriteOnly) &&
+                    ticked.write("[Options]\r\nsCheckBox1=1\r\nsCheckBox2=1\r\nsCheckBox3=1\r\n"
+                                 "sCheckBox5=1\r\nsCheckBox6=1\r\nsCheckBox7=1\r\n"
+                                 "sCheckBox8=1\r\n") > 0,
+                QStringLiteral("options.ini cannot be written"));
+        ticked.close();
+    }
+    {
+        Bot bot(config, clock, vault, paths);
+        HeadlessFrontEnd ui(bot);
+        bot.AttachFrontEnd(&ui);
+        Protocol checks(bot, ui);
+        protocol = &checks;
+        bot.SeedRandom(1);
+        StateRecord& state = bot.State();
+        state.Portal = 0;
+        state.ViewerId = QString::fromLatin1(kViewerId);
+        state.AuthKey = QString::fromLatin1(kAuthKey);
+
+        int cycles = 0;
+        QObject::connect(&bot, &Bot::CycleFinished, [&] {
+            checks.CheckCycleBound();
+            ++cycles;
+            checks.StartCycle();
+            // A cycle that outlasts the interval has the next one run right
+            // after it: the run ends by stopping the timer.
+            if (cycles >= 1 + kExtraCycles) {
+                bot.Timer1().SetEnabled(false);
+            }
+        });
+        checks.StartCycle();
+        bot.StartBot();
+        while (bot.BotStarted() && cycles < 1 + kExtraCycles && bot.Timer1().IsEnabled()) {
+            const QDateTime tick = bot.Timer1().NextTickAt();
+            clock.Advance(std::max<qint64>(1, clock.Now().msecsTo(tick)));
+        }
+
+        // Settings read back with every key they had, dates only for the
+        // steps whose call was answered.
+        QFile file(paths.settingsFile);
+        Require(file.open(QIODevice::ReadOnly), QStringLiteral("options.ini cannot be read"));
+        const IniText ini = IniText::FromBytes(file.readAll());
+        for (const char* box : {"sCheckBox1", "sCheckBox2", "sCheckBox3", "sCheckBox5",
+                                "sCheckBox6", "sCheckBox7", "sCheckBox8"}) {
+            Require(ini.Value(QStringLiteral("Options"), QString::fromLatin1(box)).has_value(),
+                    QStringLiteral("options.ini lost the key ") + QString::fromLatin1(box));
+        }
+        struct GateKey {
+            const char* key;
+            const char* method;
+            bool forFriends;
+        };
+        const GateKey gates[] = {{"getUsersTasks", "getUsersTasks", false},
+                                 {"Duel", "challengeToDuel", true},
+                                 {"TakeFood", "useAllPresents", false},
+                                 {"GiveFood", "sendPresent", true},
+                                 {"FrStr", "voteForFriend", true},
+                                 {"TakeZone", "getAllBuildingsRewards", false}};
+        for (const auto& [key, method, forFriends] : gates) {
+            if (ini.Value(QStringLiteral("Options"), QString::fromLatin1(key)).has_value()) {
+                Require(answeredMethods.contains(QString::fromLatin1(method)) ||
+                            (forFriends && checks.EmptyFriendsAnswered()),
+                        QStringLiteral("the date of ") + QString::fromLatin1(key) +
+                            QStringLiteral(" was written, but no ") + QString::fromLatin1(method) +
+                            QStringLiteral(" was answered"));
+            }
+        }
+
+        // The mission table holds what the last list gave, or the fallback.
+        if (checks.AnyMissionList()) {
+            const auto& ids = checks.MissionIdTexts();
+            for (std::size_t row = 0; row < ids.size(); ++row) {
+                const qint32 id = state.MissionTable[row].Id;
+                Require(id == ParseWholeNumber(ids[row]).value_or(0),
+                        QStringLiteral("mission row %1 holds id %2, the list gave \"%3\"")
+                            .arg(row)
+                            .arg(id)
+                            .arg(ids[row]));
+            }
+        }
+        CheckLog(folder);
+        SetAccessManagerFactory({});
+    }
+}
+
+}  // namespace kamora::fuzz
