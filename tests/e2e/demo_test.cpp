@@ -32,29 +32,44 @@ class Demo : public testing::SimTest {
                      QString::fromStdString(account.password))));
     }
 
+    // The environment the window program runs in: offscreen, its key file in
+    // the test's folder.
+    QProcessEnvironment ProgramEnvironment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.FilePath(QStringLiteral("data")));
+        return env;
+    }
+
+    // The window program as the demo starts it: the sim's kamora.ini, signed
+    // in at once, time twenty times as fast.
+    void StartProgram(QProcess& bot, const QString& ini, const QProcessEnvironment& env) {
+        const QString program =
+            qEnvironmentVariable("KAMORA_BUILD_DIR") + QStringLiteral("/app/kamora-bot");
+        ASSERT_TRUE(QFile::exists(program)) << "set KAMORA_BUILD_DIR (ctest does)";
+        bot.setProcessEnvironment(env);
+        bot.setWorkingDirectory(dir_.Path());
+        bot.start(program, {QStringLiteral("--config"), ini, QStringLiteral("--sign-in"),
+                            QStringLiteral("--time-scale"), QStringLiteral("20")});
+        ASSERT_TRUE(bot.waitForStarted());
+    }
+
+    QString TodaysLogPath() const {
+        return dir_.FilePath(QStringLiteral("log/log%1.txt")
+                                 .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    }
+
     test::ScopedCurrentDir dir_;
 };
 
 TEST_F(Demo, TheWindowSignsInByItselfAndPlaysTheFirstCycle) {
-    const QString program =
-        qEnvironmentVariable("KAMORA_BUILD_DIR") + QStringLiteral("/app/kamora-bot");
-    ASSERT_TRUE(QFile::exists(program)) << "set KAMORA_BUILD_DIR (ctest does)";
     const QString ini = testing::WriteSimIni(Sim(), dir_.Path());
     WriteSavedSignIn();
 
     QProcess bot;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.FilePath(QStringLiteral("data")));
-    bot.setProcessEnvironment(env);
-    bot.setWorkingDirectory(dir_.Path());
-    bot.start(program, {QStringLiteral("--config"), ini, QStringLiteral("--sign-in"),
-                        QStringLiteral("--time-scale"), QStringLiteral("20")});
-    ASSERT_TRUE(bot.waitForStarted());
+    StartProgram(bot, ini, ProgramEnvironment());
 
-    const QString logPath =
-        dir_.FilePath(QStringLiteral("log/log%1.txt")
-                          .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    const QString logPath = TodaysLogPath();
     const QByteArray lastLine = ToCp1251(QStringLiteral("Кинули подогревы друзьям."));
     const bool played = QTest::qWaitFor(
         [&] {
@@ -75,8 +90,6 @@ TEST_F(Demo, TheWindowSignsInByItselfAndPlaysTheFirstCycle) {
 // file's folder cannot be made): the error of the automatic sign-in is shown
 // with its text and the window goes on; nothing ends in std::terminate.
 TEST_F(Demo, AKeyStoreThatCannotBeOpenedIsShownNotAnAbort) {
-    const QString program =
-        qEnvironmentVariable("KAMORA_BUILD_DIR") + QStringLiteral("/app/kamora-bot");
     const QString ini = testing::WriteSimIni(Sim(), dir_.Path());
     WriteSavedSignIn();
     {
@@ -84,16 +97,10 @@ TEST_F(Demo, AKeyStoreThatCannotBeOpenedIsShownNotAnAbort) {
         ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
     }
     QProcess bot;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.FilePath(QStringLiteral("data")));
+    QProcessEnvironment env = ProgramEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.Path());
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    bot.setProcessEnvironment(env);
-    bot.setWorkingDirectory(dir_.Path());
-    bot.start(program, {QStringLiteral("--config"), ini, QStringLiteral("--sign-in"),
-                        QStringLiteral("--time-scale"), QStringLiteral("20")});
-    ASSERT_TRUE(bot.waitForStarted());
+    StartProgram(bot, ini, env);
     QString err;
     const bool told = QTest::qWaitFor(
         [&] {
@@ -121,8 +128,6 @@ TEST_F(Demo, SigtermEndsTheWindowAsClosingItDoes) {
         {"idle after the first cycle", false, QStringLiteral("Кинули подогревы друзьям.")},
         {"sign-in retrying", true, QStringLiteral("Сервер не доступен!")},
     };
-    const QString program =
-        qEnvironmentVariable("KAMORA_BUILD_DIR") + QStringLiteral("/app/kamora-bot");
     const QString ini = testing::WriteSimIni(Sim(), dir_.Path());
     WriteSavedSignIn();
     for (const Moment& moment : moments) {
@@ -132,22 +137,11 @@ TEST_F(Demo, SigtermEndsTheWindowAsClosingItDoes) {
             Sim().InjectFault({sim::Service::VkLogin, "", sim::FaultKind::ErrorStatus, -1});
             Sim().InjectFault({sim::Service::VkSite, "", sim::FaultKind::ErrorStatus, -1});
         }
-        QFile::remove(
-            dir_.FilePath(QStringLiteral("log/log%1.txt")
-                              .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))));
+        const QString logPath = TodaysLogPath();
+        QFile::remove(logPath);
         QProcess bot;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.FilePath(QStringLiteral("data")));
-        bot.setProcessEnvironment(env);
-        bot.setWorkingDirectory(dir_.Path());
-        bot.start(program, {QStringLiteral("--config"), ini, QStringLiteral("--sign-in"),
-                            QStringLiteral("--time-scale"), QStringLiteral("20")});
-        ASSERT_TRUE(bot.waitForStarted());
+        StartProgram(bot, ini, ProgramEnvironment());
 
-        const QString logPath =
-            dir_.FilePath(QStringLiteral("log/log%1.txt")
-                              .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
         const QByteArray mark = ToCp1251(moment.waitFor);
         const bool reached = QTest::qWaitFor(
             [&] {
