@@ -21,6 +21,7 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_PREFIX_PATH="$QT_PREFIX" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DKAMORA_HTTPLIB_INCLUDE="$HTTPLIB" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR=wine \
     -DKAMORA_BUILD_TESTS=ON -DKAMORA_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$BUILD" --parallel "$(nproc)"
 
