@@ -17,7 +17,7 @@ BUILD=${KAMORA_WIN_BUILD_DIR:-build-windows}
 
 # Release, as users get it; the tests are built along to run under Wine.
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$PWD/scripts/windows/mingw-toolchain.cmake" \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/scripts/windows/kamora-toolchain.cmake" \
     -DCMAKE_PREFIX_PATH="$QT_PREFIX" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DKAMORA_HTTPLIB_INCLUDE="$HTTPLIB" \
