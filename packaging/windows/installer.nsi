@@ -5,7 +5,8 @@
 ; working folder (the user's settings and logs) alone.
 ; makensis -DVERSION=x.y.z -DSTAGE=<folder with the programs> -DOUTFILE=<setup.exe>
 
-Unicode true
+; A 64-bit installer for 64-bit programs (and for Wine without its 32-bit half).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 
