@@ -44,6 +44,14 @@ QByteArray ReadAll(QFile& file) {
     return bytes;
 }
 
+// The whole file in the form appending relies on. It is closed before the
+// new form replaces it: Windows refuses to replace a file that is open.
+void RewriteInOurForm(QFile& file) {
+    const QByteArray bytes = ReadAll(file);
+    file.close();
+    Rewrite(file.fileName(), AsCp1251Lines(DecodeLogBytes(bytes)));
+}
+
 // Brings an existing day's file into the form that appending relies on
 // (windows-1251, no byte-order mark, CR LF line ends) and returns what must
 // precede the new line so that the file reads as whole lines. Only the first
@@ -64,7 +72,7 @@ QByteArray PrepareDayFile(const QString& path) {
     }
     const qint64 size = file.size();
     if (StartsWithByteOrderMark(file.read(3))) {
-        Rewrite(path, AsCp1251Lines(DecodeLogBytes(ReadAll(file))));
+        RewriteInOurForm(file);
         return {};
     }
     if (size == 0) {
@@ -77,7 +85,7 @@ QByteArray PrepareDayFile(const QString& path) {
     }
     if (tail.endsWith('\n') || tail == "\n\r") {
         // A bare LF from another writer: only a rewrite turns it into CR LF.
-        Rewrite(path, AsCp1251Lines(DecodeLogBytes(ReadAll(file))));
+        RewriteInOurForm(file);
         return {};
     }
     if (tail.endsWith('\r')) {
