@@ -26,7 +26,21 @@ class InputSource final : public AnswerSource {
 
 }  // namespace
 
+// A run allocates and frees a few megabytes. With the default quarantine of
+// 256 MB, freed memory came back only after thousands of runs, so nearly every
+// allocation touched fresh pages: a third of the time went to page faults. A
+// freed block still stays poisoned for the next several runs.
+extern "C" const char* __asan_default_options() {
+    return "quarantine_size_mb=16";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    // With TZ unset the C library reads the zone file again on every local
+    // time conversion, and the virtual clock converts thousands of times per
+    // run. The same zone named once is read once.
+    if (qEnvironmentVariableIsEmpty("TZ")) {
+        qputenv("TZ", ":/etc/localtime");
+    }
     static QCoreApplication* const app = new QCoreApplication(*argc, *argv);
     (void)app;
     return 0;

@@ -5,10 +5,13 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <memory>
+#include <optional>
 
 #include "app/headless_front_end.h"
 #include "bot/answer_values.h"
@@ -24,6 +27,7 @@
 #include "social/sign_in.h"
 #include "store/ini_text.h"
 #include "store/password_vault.h"
+#include "store/settings.h"
 
 namespace kamora::fuzz {
 
@@ -403,8 +407,9 @@ std::vector<CityPair> CitiesIn(const QString& answer) {
                      // Only a city whose id can go into a request unchanged
                      // and whose name can be looked up is one to choose.
                      const bool digits =
-                         !id.isEmpty() &&
-                         id.count(QRegularExpression(QStringLiteral("[0-9]"))) == id.size();
+                         !id.isEmpty() && std::all_of(id.begin(), id.end(), [](QChar c) {
+                             return c >= u'0' && c <= u'9';
+                         });
                      if (!city.contains(QLatin1String("<!-- no data in 'mastery' -->")) && digits &&
                          !name.contains(u'=')) {
                          cities.push_back({name, id});
@@ -480,13 +485,26 @@ void Protocol::CheckCycleBound() const {
 
 // --- the files ---
 
+// options.ini in memory: the run checks the INI text the bot wrote, without
+// a safe replace on disk for every key.
+class MemorySettings final : public SettingsStorage {
+  public:
+    std::optional<QByteArray> Load(const QString& path) const override {
+        const auto it = files_.find(path);
+        return it == files_.end() ? std::nullopt : std::optional<QByteArray>(it->second);
+    }
+    void Save(const QString& path, const QByteArray& bytes) override { files_[path] = bytes; }
+
+  private:
+    std::map<QString, QByteArray> files_;
+};
+
 void CheckLog(const QString& folder) {
+    static const QRegularExpression kName(QStringLiteral("^log\\d{4}-\\d\\d-\\d\\d\\.txt$"));
     static const QRegularExpression kLine(QStringLiteral("^\\d{1,2}:\\d\\d:\\d\\d:\\t[^\\r\\n]*$"));
     const QDir dir(folder + QStringLiteral("/log"));
     for (const QString& name : dir.entryList(QDir::Files)) {
-        Require(QRegularExpression(QStringLiteral("^log\\d{4}-\\d\\d-\\d\\d\\.txt$"))
-                    .match(name)
-                    .hasMatch(),
+        Require(kName.match(name).hasMatch(),
                 QStringLiteral("a log file of another name: ") + name);
         QFile file(dir.filePath(name));
         Require(file.open(QIODevice::ReadOnly), QStringLiteral("a log file that cannot be read"));
@@ -532,16 +550,12 @@ void RunBotCycles(AnswerSource& source, const QString& folder) {
         });
     });
 
-    {
-        // Every check box ticked, as the start restores them.
-        QFile ticked(paths.settingsFile);
-        Require(ticked.open(QIODevice::WriteOnly) &&
-                    ticked.write("[Options]\r\nsCheckBox1=1\r\nsCheckBox2=1\r\nsCheckBox3=1\r\n"
-                                 "sCheckBox5=1\r\nsCheckBox6=1\r\nsCheckBox7=1\r\n"
-                                 "sCheckBox8=1\r\n") > 0,
-                QStringLiteral("options.ini cannot be written"));
-        ticked.close();
-    }
+    // Every check box ticked, as the start restores them.
+    const auto settings = std::make_shared<MemorySettings>();
+    settings->Save(paths.settingsFile,
+                   "[Options]\r\nsCheckBox1=1\r\nsCheckBox2=1\r\nsCheckBox3=1\r\n"
+                   "sCheckBox5=1\r\nsCheckBox6=1\r\nsCheckBox7=1\r\nsCheckBox8=1\r\n");
+    SetSettingsStorage(settings);
     {
         Bot bot(config, clock, vault, paths);
         HeadlessFrontEnd ui(bot);
@@ -574,9 +588,9 @@ void RunBotCycles(AnswerSource& source, const QString& folder) {
 
         // Settings read back with every key they had, dates only for the
         // steps whose call was answered.
-        QFile file(paths.settingsFile);
-        Require(file.open(QIODevice::ReadOnly), QStringLiteral("options.ini cannot be read"));
-        const IniText ini = IniText::FromBytes(file.readAll());
+        const std::optional<QByteArray> written = settings->Load(paths.settingsFile);
+        Require(written.has_value(), QStringLiteral("options.ini is gone"));
+        const IniText ini = IniText::FromBytes(*written);
         for (const char* box : {"sCheckBox1", "sCheckBox2", "sCheckBox3", "sCheckBox5",
                                 "sCheckBox6", "sCheckBox7", "sCheckBox8"}) {
             Require(ini.Value(QStringLiteral("Options"), QString::fromLatin1(box)).has_value(),
@@ -618,6 +632,7 @@ void RunBotCycles(AnswerSource& source, const QString& folder) {
         CheckLog(folder);
         SetAccessManagerFactory({});
     }
+    SetSettingsStorage({});
 }
 
 }  // namespace kamora::fuzz

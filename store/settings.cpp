@@ -31,8 +31,16 @@ std::optional<int> ParseInteger(const QString& text) {
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
+std::shared_ptr<SettingsStorage>& Storage() {
+    static std::shared_ptr<SettingsStorage> storage;
+    return storage;
+}
+
 // A file that is missing or cannot be read reads as empty.
 IniText LoadForReading(const QString& path) {
+    if (const auto& storage = Storage()) {
+        return IniText::FromBytes(storage->Load(path).value_or(QByteArray()));
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
@@ -47,6 +55,9 @@ IniText LoadForReading(const QString& path) {
 // For a write the old content must be known: a file that exists but cannot be
 // read is not replaced by one that has lost everyone else's lines.
 IniText LoadForWriting(const QString& path) {
+    if (const auto& storage = Storage()) {
+        return IniText::FromBytes(storage->Load(path).value_or(QByteArray()));
+    }
     QFile file(path);
     if (!file.exists()) {
         return {};
@@ -62,6 +73,10 @@ IniText LoadForWriting(const QString& path) {
 // new file can be made but the file itself is writable (a shared or
 // administered folder), the file is written in place instead.
 void ReplaceFile(const QString& path, const QByteArray& bytes) {
+    if (const auto& storage = Storage()) {
+        storage->Save(path, bytes);
+        return;
+    }
     QSaveFile file(path);
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
@@ -70,6 +85,10 @@ void ReplaceFile(const QString& path, const QByteArray& bytes) {
 }
 
 }  // namespace
+
+void SetSettingsStorage(std::shared_ptr<SettingsStorage> storage) {
+    Storage() = std::move(storage);
+}
 
 Settings::Settings(QString path) : path_(std::move(path)) {}
 

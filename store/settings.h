@@ -5,9 +5,11 @@
 // byte for byte, values read cut at 2047 characters, a missing file reads as
 // empty). Every write is complete and atomic when it returns.
 
+#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -18,6 +20,23 @@ class SettingsWriteError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+// Where the settings files live: on disk unless a program sets another
+// place (the whole-bot fuzz target keeps them in memory, where thousands of
+// runs do not each replace a file safely on disk). Only the storage of the
+// bytes changes; every key is still read from and written into INI text.
+class SettingsStorage {
+  public:
+    virtual ~SettingsStorage() = default;
+    // The file's bytes; nullopt when there is no such file.
+    virtual std::optional<QByteArray> Load(const QString& path) const = 0;
+    // Replaces the file with `bytes`, whole, or throws SettingsWriteError.
+    virtual void Save(const QString& path, const QByteArray& bytes) = 0;
+};
+
+// Takes effect for every Settings at its next access; an empty pointer
+// restores the files on disk.
+void SetSettingsStorage(std::shared_ptr<SettingsStorage> storage);
 
 class Settings {
   public:
