@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# The Windows part of CI: the build and packing of scripts/build-windows.sh,
+# the test programs under Wine, then the zip and the installer as a user meets
+# them.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+BUILD=${KAMORA_WIN_BUILD_DIR:-build-windows}
+started=$SECONDS
+KAMORA_WIN_BUILD_DIR=$BUILD bash scripts/build-windows.sh
+echo "Windows build and packing: $((SECONDS - started)) s"
+QT_PREFIX="$(bash scripts/windows/build-qt.sh | tail -1)"
+started=$SECONDS
+bash scripts/windows/test-under-wine.sh "$BUILD" "$QT_PREFIX"
+echo "Windows tests under Wine: $((SECONDS - started)) s"
+started=$SECONDS
+bash scripts/windows/check-downloads.sh
+echo "Windows downloads checked: $((SECONDS - started)) s"
