@@ -67,6 +67,8 @@ WindowOptions ParseWindowOptions(const QStringList& arguments) {
             options.signIn = true;
         } else if (arg == QLatin1String("--minimized")) {
             options.minimized = true;
+        } else if (arg == QLatin1String("--folder") && hasValue) {
+            options.folder = arguments[++i];
         } else if (arg == QLatin1String("--screenshot") && hasValue) {
             options.screenshotFile = arguments[++i];
         } else if (arg == QLatin1String("--screenshot-when") && hasValue) {
@@ -88,7 +90,7 @@ WindowOptions ParseWindowOptions(const QStringList& arguments) {
 QString UsageText() {
     return QStringLiteral(
         "Usage: kamora-bot [--config FILE] [--time-scale N] [--sign-in] [--minimized]\n"
-        "                  [--version]\n"
+        "                  [--folder FOLDER] [--version]\n"
         "       kamora-bot --headless [--config FILE] ...   (see kamora-bot --headless --help)\n"
         "\n"
         "Plays the routine actions of the game Kamora on timers, in a small window\n"
@@ -101,6 +103,7 @@ QString UsageText() {
         "                   (for the demo and tests)\n"
         "  --sign-in        sign in at once with the saved login and password\n"
         "  --minimized      start hidden in the system tray\n"
+        "  --folder FOLDER  run in FOLDER as if started there (its options.ini and log)\n"
         "  --headless       run without a window (the same as kamora-bot-nox)\n"
         "  --version        print the version\n"
         "  --help           show this text\n"
@@ -110,8 +113,8 @@ QString UsageText() {
         "\n"
         "Exit codes:\n"
         "  0  the window was closed\n"
-        "  1  no display, or the configuration (kamora.ini), the settings file or\n"
-        "     the password's key store could not be used\n"
+        "  1  no display, no such --folder, or the configuration (kamora.ini), the\n"
+        "     settings file or the password's key store could not be used\n"
         "  2  unusable command line\n"
         "  6  a bot already runs in this folder\n");
 }
@@ -156,26 +159,6 @@ QString HeadlessUsageText() {
         "  5  refused: a newer version of the bot is available\n"
         "  6  a bot already runs in this folder\n"
         "  7  the start sequence failed\n");
-}
-
-bool DisplayLooksAvailable(const QProcessEnvironment& environment) {
-    const bool x11 = !environment.value(QStringLiteral("DISPLAY")).isEmpty();
-    const bool wayland = !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
-    const QString platforms = environment.value(QStringLiteral("QT_QPA_PLATFORM"));
-    if (platforms.isEmpty()) {
-        return x11 || wayland;
-    }
-    // A list such as "wayland;xcb" is tried in turn; platforms other than
-    // these two (offscreen, vnc, eglfs, ...) need no display server.
-    for (const QString& entry : platforms.split(u';', Qt::SkipEmptyParts)) {
-        const QString platform = entry.section(u':', 0, 0);
-        if (platform == QLatin1String("xcb")                ? x11
-            : platform.startsWith(QLatin1String("wayland")) ? wayland
-                                                            : true) {
-            return true;
-        }
-    }
-    return false;
 }
 
 QString NoDisplayText() {

@@ -30,6 +30,10 @@ struct WindowOptions {
     bool signIn = false;
     // Start hidden in the tray (the autostart entry at desktop log-in).
     bool minimized = false;
+    // Run in this folder as if started there (options.ini, the log and the
+    // folder's lock are relative to it): the autostart entry on Windows, whose
+    // Run key starts programs in a folder of Windows' choosing.
+    QString folder;
     // Hidden options for the documentation's pictures.
     QString screenshotFile;
     ScreenshotMoment screenshotMoment = ScreenshotMoment::SignedOut;
@@ -58,7 +62,8 @@ QString UsageText();
 QString HeadlessUsageText();
 
 // Whether Qt's platform would find a display to open the window on, judged
-// from the environment alone (Qt itself aborts the process when it finds none).
+// from the environment alone (Qt itself aborts the process when it finds none):
+// X11 or Wayland on Linux (display_check_unix.cpp), always on Windows.
 bool DisplayLooksAvailable(const QProcessEnvironment& environment);
 QString NoDisplayText();
 

@@ -3,23 +3,19 @@
 #include <QFile>
 #include <QFontDatabase>
 
+#include "app/window_fonts.h"
+
 namespace kamora {
 
 namespace {
-
-const char* const kTahomaFiles[] = {
-    "/usr/share/wine/fonts/tahoma.ttf",
-    "/usr/share/wine/fonts/tahomabd.ttf",
-};
 
 // Registers the Tahoma files once per process; true when at least the
 // regular face could be loaded.
 bool TahomaRegistered() {
     static const bool registered = [] {
         bool any = false;
-        for (const char* path : kTahomaFiles) {
-            if (QFile::exists(QString::fromLatin1(path)) &&
-                QFontDatabase::addApplicationFont(QString::fromLatin1(path)) >= 0) {
+        for (const QString& path : TahomaFiles()) {
+            if (QFile::exists(path) && QFontDatabase::addApplicationFont(path) >= 0) {
                 any = true;
             }
         }
@@ -70,7 +66,7 @@ QPalette GarnetPalette() {
 QFont WindowFont() {
     // One family, not a list: style sheets resolve fonts by family and lose
     // the rest of a families() list.
-    QFont font(TahomaRegistered() ? QStringLiteral("Tahoma") : QStringLiteral("DejaVu Sans"));
+    QFont font(TahomaRegistered() ? QStringLiteral("Tahoma") : FallbackFamily());
     font.setPointSize(8);
     return font;
 }

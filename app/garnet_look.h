@@ -8,9 +8,10 @@
 
 namespace kamora {
 
-// Tahoma 8 pt. Debian's fonts-wine ships Tahoma outside fontconfig's path, so
-// it is registered with the application on first use; without it a family
-// that renders Cyrillic stands in. Needs a QGuiApplication.
+// Tahoma 8 pt. Windows has it; Debian's fonts-wine ships it outside
+// fontconfig's path, so there it is registered with the application on first
+// use; without it a family that renders Cyrillic stands in (window_fonts.h).
+// Needs a QGuiApplication.
 QFont WindowFont();
 
 // Style sheet for the main window and everything on it, in `font`. Menus,

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/command_line.h"
+#include "app/console_text.h"
 #include "app/headless_front_end.h"
 #include "app/state_file_hook.h"
 #include "app/status_report.h"
@@ -274,6 +275,7 @@ int RunHeadlessBot() {
 int RunHeadless(int argc, char** argv) {
     using namespace kamora;
     CatchStopSignals();
+    UseUtf8Console();
     QCoreApplication app(argc, argv);
     // Stopping is a request: a wait in progress ends the process at its next
     // step (Shutdown); from the main loop, exec() returns and everything is

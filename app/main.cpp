@@ -1,10 +1,8 @@
 // kamora-bot: the window program, or with "--headless" the bot without one.
 
-#include <unistd.h>
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -12,7 +10,7 @@
 #include <string_view>
 
 #include "app/command_line.h"
-#include "app/headless.h"
+#include "app/headless_beside.h"
 #include "app/message_display.h"
 #include "app/screenshot.h"
 #include "app/state_file_hook.h"
@@ -41,21 +39,6 @@ std::unique_ptr<Clock> MakeClock(double timeScale) {
         return std::make_unique<ScaledClock>(timeScale);
     }
     return std::make_unique<SystemClock>();
-}
-
-// The bot without a window runs as kamora-bot-nox, beside this program, so it
-// does not carry the window's libraries; without it, in this process.
-int RunHeadlessBeside(int argc, char** argv) {
-    char self[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0) {
-        std::string nox(self, static_cast<size_t>(length));
-        nox = nox.substr(0, nox.rfind('/') + 1) + "kamora-bot-nox";
-        if (::access(nox.c_str(), X_OK) == 0) {
-            ::execv(nox.c_str(), argv);
-        }
-    }
-    return RunHeadless(argc, argv);
 }
 
 // Qt ends the process when its platform cannot open the display named in the
@@ -170,11 +153,19 @@ int main(int argc, char** argv) {
     // must not end the program. Closing the window ends it explicitly.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // Read again from Qt, which has the command line as the system gave it:
+    // on Windows that keeps a folder name the ANSI code page cannot spell.
+    const QStringList appArguments = QCoreApplication::arguments();
+    const QString folder = ParseWindowOptions(appArguments).folder;
+    if (!folder.isEmpty() && !QDir::setCurrent(folder)) {
+        return Fail(QStringLiteral("Папка %1 не найдена.").arg(QDir::toNativeSeparators(folder)));
+    }
+
     // Whatever escapes the start (kamora.ini refused, options.ini that cannot
     // be written, a key store that cannot be opened, anything unforeseen) is
     // shown with its text, never a std::terminate.
     try {
-        return RunWindow(arguments, options);
+        return RunWindow(appArguments, options);
     } catch (const std::exception& error) {
         return Fail(QString::fromUtf8(error.what()));
     } catch (...) {

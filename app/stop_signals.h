@@ -1,9 +1,12 @@
 #pragma once
-// The stop signals (SIGTERM from systemd or kill, SIGINT from Ctrl-C) as an
-// event on the main loop. The handler itself only records the signal; what
-// stopping means happens on the loop, between two steps of whatever runs, so
-// nothing is cut in the middle of a write or of Qt's own work. One interface,
-// a file per operating system (stop_signals_unix.cpp).
+// The stop signals as an event on the main loop: on Linux SIGTERM (systemd,
+// kill) and SIGINT (Ctrl-C); on Windows the console's Ctrl-C, Ctrl-Break,
+// console window closed, log-off and shutdown (a window program without a
+// console learns of the session's end from Qt itself). The handler itself
+// only records the signal; what stopping means happens on the loop, between
+// two steps of whatever runs, so nothing is cut in the middle of a write or
+// of Qt's own work. One interface, a file per operating system
+// (stop_signals_unix.cpp, stop_signals_windows.cpp).
 
 #include <QObject>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 // What the operating system tells about other processes, behind one interface
-// (process_os_unix.cpp on Linux).
+// (process_os_unix.cpp, process_os_windows.cpp).
 
 #include <QtGlobal>
 

@@ -9,14 +9,14 @@
 //
 // --accounts FILE: a JSON array of {"portal","login","password","viewerId",
 // "authKey","sessionKey","friends":[...]}; missing ids and keys are issued.
-// Serves until SIGINT or SIGTERM.
+// Serves until SIGINT or SIGTERM (on Windows: Ctrl-C, Ctrl-Break or its
+// console closing).
 
 #include <QByteArray>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -25,6 +25,7 @@
 
 #include "sim/control.h"
 #include "sim/sim_server.h"
+#include "sim/stop_wait.h"
 
 namespace {
 
@@ -123,13 +124,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Block the stop signals before any server thread exists, so that only
-    // sigwait below receives them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    kamora::sim::PrepareStopWait();
 
     kamora::sim::SimServer sim(options);
     sim.SetMoiMirSessionLifetime(args.moiMirSessionSeconds);
@@ -147,8 +142,7 @@ int main(int argc, char** argv) {
     std::cout << "control: " << sim.BaseUrl(kamora::sim::Service::Probe) << "/__sim/requests"
               << std::endl;
 
-    int received = 0;
-    sigwait(&stopSignals, &received);
+    kamora::sim::WaitForStop();
     sim.Stop();
     return 0;
 }

@@ -8,7 +8,6 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <mutex>
 #include <random>
 #include <stdexcept>
@@ -380,16 +379,14 @@ void SimServer::Start() {
     if (impl_->running) {
         return;
     }
-    // A client that goes away while a reply is written must not kill the
-    // process that hosts the sim (the HTTP library writes without MSG_NOSIGNAL).
-    std::signal(SIGPIPE, SIG_IGN);
+    IgnoreBrokenPipes();
     {
         std::lock_guard lock(impl_->stopMutex);
         impl_->stopping = false;
     }
     for (int i = 0; i < kServiceCount; ++i) {
         const auto service = static_cast<Service>(i);
-        auto server = std::make_unique<httplib::Server>();
+        auto server = NewServer();
         // One request per connection. Qt re-sends a request by itself when a
         // kept-alive connection closes before the reply, which would swallow
         // dropped-connection faults; and idle kept-alive connections would

@@ -1,10 +1,14 @@
 #pragma once
-// The protected form of the saved password (key "pass" of section "user"):
-// libsodium secret-box encryption under a random per-user key. The key lives in
-// the desktop's Secret Service (QtKeychain) when one is reachable, otherwise in
-// a file of mode 0600 in the user's data folder. The stored text carries a
-// versioned prefix naming the key store, so it is told apart from an older
-// clear-text value.
+// The protected form of the saved password (key "pass" of section "user").
+// On Linux (password_vault_unix.cpp): libsodium secret-box encryption under a
+// random per-user key, which lives in the desktop's Secret Service
+// (QtKeychain) when one is reachable, otherwise in a file of mode 0600 in the
+// user's data folder. On Windows (password_vault_windows.cpp): the system's
+// own per-user data protection (DPAPI, current-user scope); Windows keeps the
+// key, so the key store choice and the key file mean nothing there. The
+// stored text carries a versioned prefix naming the protection
+// (store/vault_forms.h), so it is told apart from an older clear-text value;
+// a value protected on the other system cannot be opened.
 
 #include <QString>
 #include <memory>
@@ -22,7 +26,8 @@ class PasswordVault {
   public:
     enum class KeyStore { Automatic, Keyring, File };
 
-    // `keyFileFolder` empty means QStandardPaths::AppDataLocation.
+    // `keyFileFolder` empty means QStandardPaths::AppDataLocation. Both are
+    // ignored on Windows.
     explicit PasswordVault(KeyStore store = KeyStore::Automatic, QString keyFileFolder = {});
     ~PasswordVault();
 
@@ -35,7 +40,8 @@ class PasswordVault {
     QString Unprotect(const QString& stored);
     static bool LooksProtected(const QString& stored);
 
-    // Where the file key store keeps (or would keep) the key.
+    // Where the file key store keeps (or would keep) the key; empty on
+    // Windows, which keeps no key file.
     QString KeyFilePath() const;
 
   private:

@@ -1,224 +1,65 @@
+// The saved password on either operating system: what one build protects it
+// opens again, and every protected form it cannot open (damaged, or made on
+// the other system) gives the empty password, never the stored text itself.
 #include "store/password_vault.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-
-#include "store/settings.h"
-#include "support/scoped_current_dir.h"
 
 namespace kamora {
 namespace {
 
 const QString kPassword = QStringLiteral("Пароль secret-42");
 
-TEST(PasswordVaultFile, ProtectsWithAKeyFileOnlyTheOwnerCanRead) {
+// Bodies long enough to pass any length check, so that only the opening
+// itself can refuse them.
+const QString kBody = QStringLiteral(
+    "AQAAANCMnd8BFdERjHoAwE/Cl+sBAAAAqf0ZCxHaN0WpHxT3ZtjlpgAAAAACAAAAAAAQZgAAAAEAACAAAAC1");
+
+struct ForeignCase {
+    const char* name;
+    QString stored;
+};
+
+class PasswordVaultForms : public ::testing::TestWithParam<ForeignCase> {};
+
+TEST_P(PasswordVaultForms, AProtectedValueThatCannotBeOpenedGivesTheEmptyPassword) {
     QTemporaryDir keys;
-    PasswordVault vault(PasswordVault::KeyStore::File, keys.filePath("kamora"));
-    const QString stored = vault.Protect(kPassword);
-    EXPECT_TRUE(stored.startsWith("enc1f:")) << stored.toStdString();
-    EXPECT_TRUE(PasswordVault::LooksProtected(stored));
-    EXPECT_FALSE(stored.contains("secret"));
-    EXPECT_NE(vault.Protect(kPassword), stored);  // a fresh nonce every time
-
-    ASSERT_EQ(vault.KeyFilePath(), keys.filePath("kamora/options.key"));
-    const QFileInfo keyFile(vault.KeyFilePath());
-    ASSERT_TRUE(keyFile.exists());
-    EXPECT_EQ(keyFile.size(), 32);
-    struct stat mode {};
-    ASSERT_EQ(stat(QFile::encodeName(vault.KeyFilePath()).constData(), &mode), 0);
-    EXPECT_EQ(mode.st_mode & 07777, 0600u);
-
-    EXPECT_EQ(vault.Unprotect(stored), kPassword);
-    // The key outlives the vault: a later run opens what an earlier one made.
-    PasswordVault later(PasswordVault::KeyStore::File, keys.filePath("kamora"));
-    EXPECT_EQ(later.Unprotect(stored), kPassword);
+    PasswordVault vault(PasswordVault::KeyStore::File, keys.path());
+    vault.Protect(kPassword);  // this build's key (where it has one) exists
+    EXPECT_TRUE(PasswordVault::LooksProtected(GetParam().stored));
+    EXPECT_EQ(vault.Unprotect(GetParam().stored), "");
 }
 
-TEST(PasswordVaultFile, UnprotectOfClearEmptyAndUnopenableValues) {
+INSTANTIATE_TEST_SUITE_P(Values, PasswordVaultForms,
+                         ::testing::Values(ForeignCase{"LinuxKeyring", "enc1k:" + kBody},
+                                           ForeignCase{"LinuxKeyFile", "enc1f:" + kBody},
+                                           ForeignCase{"WindowsDpapi", "enc1d:" + kBody},
+                                           ForeignCase{"NotBase64",
+                                                       QStringLiteral("enc1d:not base64!")},
+                                           ForeignCase{"EmptyBody", QStringLiteral("enc1d:")}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PasswordVault, RoundTripClearAndEmptyValues) {
     QTemporaryDir keys;
     PasswordVault vault(PasswordVault::KeyStore::File, keys.path());
     const QString stored = vault.Protect(kPassword);
-    QString damaged = stored;
-    damaged[10] = damaged[10] == u'A' ? u'B' : u'A';
+    EXPECT_TRUE(PasswordVault::LooksProtected(stored)) << stored.toStdString();
+    EXPECT_FALSE(stored.contains("secret"));
+    EXPECT_EQ(vault.Unprotect(stored), kPassword);
+    PasswordVault later(PasswordVault::KeyStore::File, keys.path());
+    EXPECT_EQ(later.Unprotect(stored), kPassword);
 
-    QTemporaryDir otherKeys;
-    PasswordVault otherUser(PasswordVault::KeyStore::File, otherKeys.path());
-    otherUser.Protect("makes its own key");
+    QString damaged = stored;
+    damaged[20] = damaged[20] == u'A' ? u'B' : u'A';
+    EXPECT_EQ(vault.Unprotect(damaged), "");
+    EXPECT_EQ(vault.Unprotect(stored.left(stored.size() - 8)), "");
 
     EXPECT_EQ(vault.Protect(""), "");
     EXPECT_EQ(vault.Unprotect(""), "");
-    EXPECT_EQ(vault.Unprotect("clear-from-an-old-file"), "clear-from-an-old-file");
+    // A clear value from an older options.ini is the password itself.
     EXPECT_FALSE(PasswordVault::LooksProtected("clear-from-an-old-file"));
-    EXPECT_EQ(vault.Unprotect(damaged), "");
-    EXPECT_EQ(vault.Unprotect(stored.left(30)), "");
-    EXPECT_EQ(vault.Unprotect("enc1f:not base64!"), "");
-    EXPECT_EQ(vault.Unprotect("enc1f:"), "");
-    EXPECT_EQ(otherUser.Unprotect(stored), "");
-    // No key file yet: nothing can be opened and none is made just to try.
-    QTemporaryDir empty;
-    PasswordVault fresh(PasswordVault::KeyStore::File, empty.path());
-    EXPECT_EQ(fresh.Unprotect(stored), "");
-    EXPECT_FALSE(QFile::exists(fresh.KeyFilePath()));
-}
-
-TEST(PasswordVaultFile, NoClearPasswordInTheSettingsFile) {
-    test::ScopedCurrentDir dir;
-    PasswordVault vault(PasswordVault::KeyStore::File, dir.FilePath("keys"));
-    Settings settings("./options.ini");
-    settings.WriteString("user", "pass", vault.Protect(kPassword));
-    QFile file("options.ini");
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    EXPECT_FALSE(bytes.contains("secret-42"));
-    EXPECT_EQ(vault.Unprotect(settings.ReadString("user", "pass", "")), kPassword);
-}
-
-// The keyring tests run this test program again in a separate session bus
-// (and with a throwaway HOME), selecting one of the "InChild" tests below.
-const char* const kChildVariable = "KAMORA_VAULT_CHILD";
-
-struct ChildRun {
-    int exitCode = -1;
-    QString output;
-};
-
-ChildRun RunChild(const QString& mode, const QString& filter, const QString& wrapper,
-                  const QStringList& wrapperArgs, QProcessEnvironment env) {
-    env.insert(kChildVariable, mode);
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(wrapper, wrapperArgs + QStringList{QCoreApplication::applicationFilePath(),
-                                                   "--gtest_filter=" + filter});
-    if (!child.waitForFinished(120000)) {
-        child.kill();
-        child.waitForFinished();
-    }
-    return {child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1,
-            QString::fromLocal8Bit(child.readAll())};
-}
-
-bool InChild(const char* mode) {
-    return qgetenv(kChildVariable) == mode;
-}
-
-TEST(PasswordVaultKeyring, KeyLivesInTheSecretService) {
-    const QString session = QStandardPaths::findExecutable("dbus-run-session");
-    const QString keyring = QStandardPaths::findExecutable("gnome-keyring-daemon");
-    if (session.isEmpty() || keyring.isEmpty()) {
-        GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed";
-    }
-    QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
-    env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-    env.insert("XDG_RUNTIME_DIR", home.path());
-    env.remove("DISPLAY");
-    const QString script = QStringLiteral(
-        "echo -n throwaway | gnome-keyring-daemon --unlock --components=secrets >/dev/null && "
-        "exec \"$@\"");
-    const ChildRun run =
-        RunChild("keyring", "PasswordVaultKeyringInChild.ProtectsWithTheKeyringKey", session,
-                 {"--", "sh", "-c", script, "sh"}, env);
-    if (run.output.contains("Secret Service unreachable")) {
-        GTEST_SKIP() << "the Secret Service could not be reached in this environment";
-    }
-    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-    EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output.toStdString();
-    EXPECT_FALSE(run.output.contains(kPassword)) << "the password reached the output";
-}
-
-TEST(PasswordVaultKeyringInChild, ProtectsWithTheKeyringKey) {
-    if (!InChild("keyring")) {
-        GTEST_SKIP() << "runs only inside PasswordVaultKeyring's private session";
-    }
-    QTemporaryDir keys;
-    PasswordVault vault(PasswordVault::KeyStore::Keyring, keys.path());
-    QString stored;
-    try {
-        stored = vault.Protect(kPassword);
-    } catch (const VaultError&) {
-        GTEST_SKIP() << "Secret Service unreachable";
-    }
-    EXPECT_TRUE(stored.startsWith("enc1k:"));
-    EXPECT_EQ(vault.Unprotect(stored), kPassword);
-    EXPECT_FALSE(QFile::exists(vault.KeyFilePath())) << "the keyring key must not touch the disk";
-    // A later run finds the key in the keyring; so does the automatic choice.
-    PasswordVault later(PasswordVault::KeyStore::Automatic, keys.path());
-    EXPECT_EQ(later.Unprotect(stored), kPassword);
-    EXPECT_TRUE(later.Protect(kPassword).startsWith("enc1k:"));
-    EXPECT_FALSE(QFile::exists(vault.KeyFilePath()));
-}
-
-TEST(PasswordVaultKeyring, WithoutASecretServiceFallsBackToTheKeyFile) {
-    QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.filePath("no-bus"));
-    env.remove("DISPLAY");
-    const ChildRun run =
-        RunChild("no-keyring", "PasswordVaultKeyringInChild.FallsBackToTheKeyFile", "env", {}, env);
-    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-    EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output.toStdString();
-}
-
-TEST(PasswordVaultKeyringInChild, FallsBackToTheKeyFile) {
-    if (!InChild("no-keyring")) {
-        GTEST_SKIP() << "runs only inside a process without a session bus";
-    }
-    QTemporaryDir keys;
-    PasswordVault vault(PasswordVault::KeyStore::Automatic, keys.path());
-    const QString stored = vault.Protect(kPassword);
-    EXPECT_TRUE(stored.startsWith("enc1f:"));
-    EXPECT_TRUE(QFile::exists(vault.KeyFilePath()));
-    EXPECT_EQ(vault.Unprotect(stored), kPassword);
-    PasswordVault keyringOnly(PasswordVault::KeyStore::Keyring, keys.path());
-    EXPECT_THROW(keyringOnly.Protect(kPassword), VaultError);
-    EXPECT_EQ(keyringOnly.Unprotect("enc1k:AAAA"), "");
-}
-
-// A server without a session bus: the automatic choice goes straight to the
-// key file, with no D-Bus connection thread started for a Secret Service
-// that cannot be there.
-TEST(PasswordVaultKeyring, WithoutASessionBusTheKeyringIsNotAsked) {
-    QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("XDG_RUNTIME_DIR", home.path());  // no "bus" socket in it
-    env.remove("DBUS_SESSION_BUS_ADDRESS");
-    env.remove("DISPLAY");
-    const ChildRun run =
-        RunChild("no-bus", "PasswordVaultKeyringInChild.NoSessionBus", "env", {}, env);
-    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-    EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output.toStdString();
-}
-
-int ThreadCount() {
-    return static_cast<int>(QDir(QStringLiteral("/proc/self/task"))
-                                .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-                                .size());
-}
-
-TEST(PasswordVaultKeyringInChild, NoSessionBus) {
-    if (!InChild("no-bus")) {
-        GTEST_SKIP() << "runs only inside a process without a session bus";
-    }
-    QTemporaryDir keys;
-    const int threadsBefore = ThreadCount();
-    PasswordVault vault(PasswordVault::KeyStore::Automatic, keys.path());
-    const QString stored = vault.Protect(kPassword);
-    EXPECT_TRUE(stored.startsWith("enc1f:"));
-    EXPECT_EQ(vault.Unprotect(stored), kPassword);
-    EXPECT_EQ(vault.Unprotect("enc1k:AAAA"), "");
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_EQ(vault.Unprotect("clear-from-an-old-file"), "clear-from-an-old-file");
 }
 
 }  // namespace

@@ -12,14 +12,14 @@
 #include <memory>
 #include <optional>
 
+#include "store/vault_forms.h"
+
 namespace kamora {
 
 namespace {
 
-// "enc1" is the first version of the stored form; the letter names the key
-// store that holds its key.
-const QString kKeyringPrefix = QStringLiteral("enc1k:");
-const QString kFilePrefix = QStringLiteral("enc1f:");
+const QString& kKeyringPrefix = vault_forms::kKeyring;
+const QString& kFilePrefix = vault_forms::kFile;
 
 const QString kKeychainService = QStringLiteral("kamora-bot");
 const QString kKeychainKey = QStringLiteral("options-key");
@@ -244,7 +244,7 @@ QString PasswordVault::KeyFilePath() const {
 }
 
 bool PasswordVault::LooksProtected(const QString& stored) {
-    return stored.startsWith(kKeyringPrefix) || stored.startsWith(kFilePrefix);
+    return vault_forms::Known(stored);
 }
 
 QString PasswordVault::Protect(const QString& password) {
@@ -267,6 +267,9 @@ QString PasswordVault::Protect(const QString& password) {
 QString PasswordVault::Unprotect(const QString& stored) {
     if (stored.isEmpty() || !LooksProtected(stored)) {
         return stored;
+    }
+    if (stored.startsWith(vault_forms::kDpapi)) {
+        return {};  // protected by Windows for a Windows user: nothing here can open it
     }
     const bool inKeyring = stored.startsWith(kKeyringPrefix);
     const std::optional<QByteArray> key =

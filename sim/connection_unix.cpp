@@ -5,6 +5,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <httplib.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <vector>
 
@@ -65,6 +68,14 @@ void ShutDownWhere(Match match) {
 }
 
 }  // namespace
+
+std::unique_ptr<httplib::Server> NewServer() {
+    return std::make_unique<httplib::Server>();
+}
+
+void IgnoreBrokenPipes() {
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 void DropConnection(int localPort, int remotePort) {
     ShutDownWhere([&](int local, int peer) { return local == localPort && peer == remotePort; });

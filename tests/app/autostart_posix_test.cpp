@@ -1,5 +1,7 @@
-// "Запускать при входе в систему" writes and removes a real desktop autostart
-// entry under a throwaway configuration folder.
+// "Запускать при входе в систему" on Linux writes and removes a real desktop
+// autostart entry under a throwaway configuration folder. Left out on
+// Windows, which has no freedesktop autostart folder: its Run-key side is
+// tested in autostart_test_windows.cpp.
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
