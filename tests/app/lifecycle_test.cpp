@@ -15,6 +15,7 @@
 #include "child_process.h"
 #include "common/shutdown.h"
 #include "store/folder_lock.h"
+#include "support/built_program.h"
 #include "window_fixture.h"
 
 namespace kamora::test {
@@ -120,7 +121,7 @@ TEST(WindowLifecycle, ASecondStartInTheSameFolderIsRefused) {
     QProcess second;
     second.setProcessEnvironment(Offscreen());
     second.setWorkingDirectory(dir.path());
-    second.start(qEnvironmentVariable("KAMORA_BUILD_DIR") + QStringLiteral("/app/kamora-bot"));
+    second.start(BuiltProgram(QStringLiteral("app/kamora-bot")));
     QString err;
     const bool told = QTest::qWaitFor(
         [&] {

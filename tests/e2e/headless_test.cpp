@@ -1,9 +1,7 @@
 // `kamora-bot --headless` as a server runs it: a child process in a folder
 // with a kamora.ini and an options.ini, playing against kamora-sim.
 
-#include <QDate>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,95 +13,15 @@
 
 #include "app/status_report.h"
 #include "common/cp1251.h"
+#include "headless_fixture.h"
 #include "store/bot_state.h"
-#include "store/password_vault.h"
-#include "store/settings.h"
-#include "support/scoped_current_dir.h"
+#include "support/built_program.h"
 #include "support/sim_fixture.h"
 
 namespace kamora {
 namespace {
 
 using sim::Service;
-
-QString BotProgram() {
-    const QString buildDir = qEnvironmentVariable("KAMORA_BUILD_DIR");
-    return buildDir + QStringLiteral("/app/kamora-bot");
-}
-
-class Headless : public testing::SimTest {
-  protected:
-    void SetUp() override {
-        SimTest::SetUp();
-        ASSERT_TRUE(QFile::exists(BotProgram())) << "set KAMORA_BUILD_DIR (ctest does)";
-        ini_ = testing::WriteSimIni(Sim(), dir_.Path());
-    }
-    void TearDown() override {
-        if (bot_.state() != QProcess::NotRunning) {
-            bot_.kill();
-            bot_.waitForFinished();
-        }
-        SimTest::TearDown();
-    }
-
-    // `keepSignIn` is "Сохранить логин и пароль": without it a sign-in erases
-    // the saved login, and the next start has none.
-    void WriteOptions(const QString& login, const QString& password, int portal = 0,
-                      bool keepSignIn = false) {
-        QFile file(dir_.FilePath(QStringLiteral("options.ini")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        // A clear password, as older settings files hold it.
-        file.write(ToCp1251(QStringLiteral("[user]\r\nportal=%3\r\nlogin=%1\r\npass=%2\r\n")
-                                .arg(login, password)
-                                .arg(portal)));
-        if (keepSignIn) {
-            file.write("[Options]\r\nsCheckBox28=1\r\n");
-        }
-    }
-
-    void StartIn(QProcess& bot,
-                 const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
-        QProcessEnvironment environment = env;
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), dir_.FilePath(QStringLiteral("data")));
-        bot.setProcessEnvironment(environment);
-        bot.setWorkingDirectory(dir_.Path());
-        bot.start(BotProgram(), {QStringLiteral("--headless"), QStringLiteral("--config"), ini_,
-                                 QStringLiteral("--time-scale"), QStringLiteral("20")});
-        ASSERT_TRUE(bot.waitForStarted());
-    }
-    void Start(const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
-        StartIn(bot_, env);
-    }
-
-    QByteArray LogFile() const {
-        QFile log(
-            dir_.FilePath(QStringLiteral("log/log%1.txt")
-                              .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))));
-        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
-    }
-
-    // Waits until standard output holds `text`; returns what it holds.
-    bool WaitForOutput(const QString& text, int ms = 60000) {
-        return QTest::qWaitFor(
-                   [&] {
-                       output_ += QString::fromUtf8(bot_.readAllStandardOutput());
-                       return output_.contains(text) || bot_.state() == QProcess::NotRunning;
-                   },
-                   ms) &&
-               output_.contains(text);
-    }
-
-    int WaitForExit() {
-        EXPECT_TRUE(bot_.waitForFinished(30000));
-        EXPECT_EQ(bot_.exitStatus(), QProcess::NormalExit);
-        return bot_.exitCode();
-    }
-
-    test::ScopedCurrentDir dir_;
-    QString ini_;
-    QProcess bot_;
-    QString output_;
-};
 
 TEST_F(Headless, PlaysTheFirstCycleAndStopsAtOnceOnSigterm) {
     const sim::Account& account = VkAccount();
@@ -145,35 +63,6 @@ TEST_F(Headless, PasswordFromTheEnvironment) {
     EXPECT_EQ(WaitForExit(), 0);
 }
 
-// Without a session bus the saved password is protected with the key file of
-// the window's data folder, so that either program opens what the other saved.
-TEST_F(Headless, SavesThePasswordUnderTheWindowsKeyFile) {
-    const sim::Account& account = VkAccount();
-    {
-        QFile file(dir_.FilePath(QStringLiteral("options.ini")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(ToCp1251(QStringLiteral("[user]\r\nportal=0\r\nlogin=%1\r\npass=%2\r\n"
-                                           "[Options]\r\nsCheckBox28=1\r\n")
-                                .arg(QString::fromStdString(account.login),
-                                     QString::fromStdString(account.password))));
-    }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.Path());
-    Start(env);
-    ASSERT_TRUE(WaitForOutput(QStringLiteral("Следующий цикл: "))) << output_.toStdString();
-    Settings settings(dir_.FilePath(QStringLiteral("options.ini")));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return settings.ReadString(QStringLiteral("user"), QStringLiteral("pass"), {})
-                .startsWith(QStringLiteral("enc1f:"));
-        },
-        30000));
-    bot_.terminate();
-    EXPECT_EQ(WaitForExit(), 0);
-    EXPECT_TRUE(QFile::exists(dir_.FilePath(QStringLiteral("data/kamora-bot/options.key"))));
-}
-
 TEST_F(Headless, SigtermInTheMiddleOfARequestEndsAtOnce) {
     const sim::Account& account = VkAccount();
     WriteOptions(QString::fromStdString(account.login), QString::fromStdString(account.password));
@@ -186,27 +75,6 @@ TEST_F(Headless, SigtermInTheMiddleOfARequestEndsAtOnce) {
         },
         30000));
     QTest::qWait(300);
-    bot_.terminate();
-    EXPECT_EQ(WaitForExit(), 0);
-}
-
-// `kamora-bot --headless` hands over to kamora-bot-nox: the running bot has
-// none of the window's libraries in memory.
-TEST_F(Headless, RunsWithoutTheWindowsLibraries) {
-    const sim::Account& account = VkAccount();
-    WriteOptions(QString::fromStdString(account.login), QString::fromStdString(account.password));
-    Start();
-    ASSERT_TRUE(WaitForOutput(QStringLiteral("Вход выполнен"))) << output_.toStdString();
-    const QString proc = QStringLiteral("/proc/%1/").arg(bot_.processId());
-    EXPECT_TRUE(
-        QFileInfo(proc + QStringLiteral("exe")).symLinkTarget().endsWith("/kamora-bot-nox"));
-    QFile maps(proc + QStringLiteral("maps"));
-    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
-    const QByteArray mapped = maps.readAll();
-    for (const char* library : {"libQt6Widgets", "libQt6Gui", "libGL", "libEGL", "libX11", "libxcb",
-                                "libfontconfig", "libfreetype"}) {
-        EXPECT_FALSE(mapped.contains(library)) << library;
-    }
     bot_.terminate();
     EXPECT_EQ(WaitForExit(), 0);
 }
@@ -266,7 +134,7 @@ TEST_F(Headless, EachCycleLeavesItsTimesForTheStatus) {
         << output_.toStdString();
 
     QProcess status;
-    status.start(qEnvironmentVariable("KAMORA_BUILD_DIR") + QStringLiteral("/app/kamora-bot-nox"),
+    status.start(test::BuiltProgram(QStringLiteral("app/kamora-bot-nox")),
                  {QStringLiteral("--status"), QStringLiteral("--json"), dir_.Path()});
     ASSERT_TRUE(status.waitForFinished(30000));
     const QJsonObject running =

@@ -12,13 +12,13 @@
 #include <map>
 
 #include "common/service_config.h"
+#include "support/built_program.h"
 
 namespace kamora::testing {
 namespace {
 
 QString SimProgram() {
-    const QString dir = qEnvironmentVariable("KAMORA_BUILD_DIR");
-    return dir.isEmpty() ? QString() : QDir(dir).filePath(QStringLiteral("sim/kamora-sim"));
+    return test::BuiltProgram(QStringLiteral("sim/kamora-sim"));
 }
 
 std::map<std::string, int> ReadPorts(const QString& path) {

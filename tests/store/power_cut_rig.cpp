@@ -1,6 +1,5 @@
 #include "store/power_cut_rig.h"
 
-#include <unistd.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -8,6 +7,7 @@
 #include <QProcessEnvironment>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <random>
@@ -172,8 +172,12 @@ QByteArray LeadAfter(const QByteArray& bytes) {
 
 bool Announce(const char* what, qint64 n) {
     const QByteArray line = QByteArray(what) + ' ' + QByteArray::number(n) + '\n';
-    // Unbuffered, so that what was said before the kill reaches the parent.
-    return ::write(STDOUT_FILENO, line.constData(), line.size()) == line.size();
+    // Flushed at once, so that what was said before the kill reaches the
+    // parent. (Windows' text mode makes the end "\r\n"; the reader's number
+    // conversion skips the "\r".)
+    return std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout) ==
+               static_cast<size_t>(line.size()) &&
+           std::fflush(stdout) == 0;
 }
 
 int WriteSettingsForever(const QString& folder, qint64 first) {

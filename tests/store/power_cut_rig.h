@@ -1,9 +1,10 @@
 #pragma once
-// Power cuts during writes, played with SIGKILL. A child process (this very
-// program, started again) writes one of the program's files in a loop and says
-// on its stdout which write it is about to start and which one has returned;
-// it is killed at a random moment and the file on disk is checked against what
-// those announcements allow. The store tests run a few kills, bench_power_cut
+// Power cuts during writes, played by killing a writer outright (SIGKILL;
+// TerminateProcess on Windows). A child process (this very program, started
+// again) writes one of the program's files in a loop and says on its stdout
+// which write it is about to start and which one has returned; it is killed
+// at a random moment and the file on disk is checked against what those
+// announcements allow. The store tests run a few kills, bench_power_cut
 // hundreds.
 
 #include <QString>

@@ -1,6 +1,7 @@
 // A power cut while the program writes its files, played by killing a writer
-// with SIGKILL at random moments (bench_power_cut does the same hundreds of
-// times). KAMORA_POWER_CUT_SEED=<seed> repeats a failed run's moments.
+// outright (SIGKILL, or TerminateProcess on Windows) at random moments
+// (bench_power_cut does the same hundreds of times).
+// KAMORA_POWER_CUT_SEED=<seed> repeats a failed run's moments.
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -1,3 +1,7 @@
+// SIGTERM, a signal held blocked in the child until the program catches it
+// (QProcess's child modifier, sigprocmask): POSIX's own, so this is not built
+// for Windows, which stops programs otherwise.
+//
 // A unit that is stopped or restarted may catch the bot anywhere: SIGTERM at
 // seeded random moments of its first seconds (start-up, sign-in, a request in
 // flight, a pause between attempts, a cycle, idle, just after a second start

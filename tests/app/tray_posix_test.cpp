@@ -1,5 +1,7 @@
 // The tray behaviour on a real X display with a real system tray: Xvfb plus
-// trayer, the window on the xcb platform in a child process.
+// trayer, the window on the xcb platform in a child process. The X server,
+// its tray and Qt's xcb platform belong to X11 desktops; a Windows tray is
+// the shell's, so this is not built for Windows.
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
