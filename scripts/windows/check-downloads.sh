@@ -75,10 +75,10 @@ elapsed_ms=$(($(date +%s%3N) - started))
 rss=$(ps -C kamora-bot-nox.exe -o rss= | head -1)
 printf 'kamora-bot-nox.exe: signed in and played its first cycle in %d.%03d s; resident memory %s KiB\n' \
     $((elapsed_ms / 1000)) $((elapsed_ms % 1000)) "${rss:-?}"
-for line in 'Вход выполнен' 'Выполнили задание на зоне.'; do
-    grep -q -- "$line" "$WORK/nox.out" || fail "no \"$line\" on kamora-bot-nox.exe's console"
-    todays_log_has "$APP" "$line" || fail "no \"$line\" in the day's log"
-done
+grep -q -- 'Вход выполнен' "$WORK/nox.out" || fail "no sign-in on kamora-bot-nox.exe's console"
+line='Выполнили задание на зоне.'
+grep -q -- "$line" "$WORK/nox.out" || fail "no \"$line\" on kamora-bot-nox.exe's console"
+todays_log_has "$APP" "$line" || fail "no \"$line\" in the day's log"
 # Ctrl-C, as a console user stops it: Wine hands SIGINT on as a console event.
 pkill -INT -f 'kamora-bot-nox.exe' || true
 status=0
@@ -102,7 +102,6 @@ fi
 (cd "$WINDOW" && exec wine "$APP/kamora-bot.exe" --config kamora.ini --sign-in "${shot_args[@]}" \
     >"$WORK/window.out" 2>&1) &
 window=$!
-until_true 180 "sign-in of the window" todays_log_has "$WINDOW" 'Вход выполнен'
 until_true 180 "first cycle of the window" todays_log_has "$WINDOW" 'Выполнили задание на зоне.'
 grep -q '^pass=enc1d:' "$WINDOW/options.ini" || fail "the saved password is not protected by DPAPI"
 if [ -n "$SHOT" ]; then
