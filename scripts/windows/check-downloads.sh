@@ -5,7 +5,7 @@
 #     kamora-bot-nox.exe signs in, plays its first cycle, and stops on Ctrl-C
 #     with exit code 0 (start-up time and resident memory are printed);
 #  2. kamora-bot.exe from the zip signs in by itself and plays (with
-#     --screenshot FILE, its picture is taken once it runs);
+#     --screenshot FILE, the screen is taken once it has played);
 #  3. the installer installs silently, its Start-menu shortcut starts the
 #     program in the working folder, the uninstaller removes the programs and
 #     keeps options.ini and log\.
@@ -91,27 +91,28 @@ echo "== the window from the zip"
 WINDOW="$DRIVE_C/window"
 mkdir -p "$WINDOW"
 cp "$APP/kamora.ini" "$WINDOW/"
-# A first start signed in by itself; the clear password is what older
+# A first start signed in by itself, as the sim's Moi Mir player (the
+# VKontakte one has spent its energy above); the clear password is what older
 # settings files hold, rewritten protected (DPAPI) at the sign-in.
-printf '[user]\r\nportal=0\r\nlogin=%s\r\npass=%s\r\n[Options]\r\nsCheckBox28=1\r\n' "$LOGIN" "$PASSWORD" \
+printf '[user]\r\nportal=1\r\nlogin=%s\r\npass=%s\r\n[Options]\r\nsCheckBox28=1\r\n' demo@mail.ru "$PASSWORD" \
     >"$WINDOW/options.ini"
-shot_args=()
-if [ -n "$SHOT" ]; then
-    shot_args=(--screenshot "$(winpath "$WORK/window.png")" --screenshot-when running)
-fi
-(cd "$WINDOW" && exec wine "$APP/kamora-bot.exe" --config kamora.ini --sign-in "${shot_args[@]}" \
-    >"$WORK/window.out" 2>&1) &
+(cd "$WINDOW" && exec wine "$APP/kamora-bot.exe" --config kamora.ini --sign-in >"$WORK/window.out" 2>&1) &
 window=$!
 until_true 180 "first cycle of the window" todays_log_has "$WINDOW" 'Выполнили задание на зоне.'
-grep -q '^pass=enc1d:' "$WINDOW/options.ini" || fail "the saved password is not protected by DPAPI"
+until_true 60 "password protected by DPAPI in options.ini" grep -q "^pass=enc1d:" "$WINDOW/options.ini"
 if [ -n "$SHOT" ]; then
-    until_true 120 "screenshot" test -s "$WORK/window.png"
-    cp "$WORK/window.png" "$SHOT"
+    # The screen as Wine shows it: the window and, top right, the tray with
+    # the bot's icon.
+    sleep 3
+    import -window root "$SHOT"
     echo "wrote $SHOT"
 fi
 pkill -f 'kamora-bot.exe' || true
 wait "$window" 2>/dev/null || true
 echo "the window signed in, played and protected the password"
+# The world is no longer needed; "wineserver -w" below waits for every program.
+pkill -f 'kamora-sim.exe' || true
+wineserver -w
 
 echo "== the installer"
 wine "$SETUP" /S
