@@ -1,6 +1,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include <QSysInfo>
+
 #include "common/process_os.h"
 
 namespace kamora {
@@ -11,6 +13,10 @@ bool ProcessRunning(qint64 pid) {
     }
     // Signal 0 delivers nothing; it only asks whether the process exists.
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+QString LockFileHostName() {
+    return QSysInfo::machineHostName();
 }
 
 }  // namespace kamora

@@ -21,4 +21,13 @@ bool ProcessRunning(qint64 pid) {
     return running;
 }
 
+QString LockFileHostName() {
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
+    if (!GetComputerNameW(name, &length)) {
+        return {};
+    }
+    return QString::fromWCharArray(name, static_cast<qsizetype>(length));
+}
+
 }  // namespace kamora

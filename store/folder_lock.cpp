@@ -1,7 +1,6 @@
 #include "store/folder_lock.h"
 
 #include <QDir>
-#include <QSysInfo>
 
 #include "common/process_os.h"
 
@@ -37,7 +36,7 @@ qint64 FolderLock::RunningOwner() const {
     if (!lock_.getLockInfo(&pid, &host, &application) || pid <= 0) {
         return 0;
     }
-    if (!host.isEmpty() && host != QSysInfo::machineHostName()) {
+    if (!host.isEmpty() && host != LockFileHostName()) {
         return pid;
     }
     return ProcessRunning(pid) ? pid : 0;
