@@ -9,9 +9,12 @@ started=$SECONDS
 KAMORA_WIN_BUILD_DIR=$BUILD bash scripts/build-windows.sh
 echo "Windows build and packing: $((SECONDS - started)) s"
 QT_PREFIX="$(bash scripts/windows/build-qt.sh | tail -1)"
+# The downloads are checked whatever the tests say; the exit tells both.
+status=0
 started=$SECONDS
-bash scripts/windows/test-under-wine.sh "$BUILD" "$QT_PREFIX"
+bash scripts/windows/test-under-wine.sh "$BUILD" "$QT_PREFIX" || status=1
 echo "Windows tests under Wine: $((SECONDS - started)) s"
 started=$SECONDS
-bash scripts/windows/check-downloads.sh
+bash scripts/windows/check-downloads.sh || status=1
 echo "Windows downloads checked: $((SECONDS - started)) s"
+exit "$status"
