@@ -17,6 +17,7 @@
 #include "app/stop_signals.h"
 #include "app/unit1.h"
 #include "bot/bot.h"
+#include "common/process_os.h"
 #include "common/shutdown.h"
 #include "store/folder_lock.h"
 
@@ -27,9 +28,11 @@ using namespace kamora;
 const QString kTitle = QStringLiteral("Kamora");
 
 // Start-up failures speak the program's language; the error's own text (a
-// path, a key of kamora.ini) follows as it is.
+// path, a key of kamora.ini) follows as it is. Whatever the program writes to
+// its output is UTF-8, as the program without a window writes it, also where
+// Windows' own code page would turn the Russian texts into question marks.
 int Fail(const QString& text) {
-    std::fprintf(stderr, "kamora-bot: %s\n", qPrintable(text));
+    std::fprintf(stderr, "kamora-bot: %s\n", qUtf8Printable(text));
     ShowError(nullptr, kTitle, QStringLiteral("Бот не может запуститься.\n\n") + text);
     return kExitUnusable;
 }
@@ -48,8 +51,8 @@ QtMessageHandler g_previousHandler = nullptr;
 
 void NoDisplayHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type == QtFatalMsg) {
-        std::fprintf(stderr, "%s\n", qPrintable(NoDisplayText()));
-        std::_Exit(kExitUnusable);
+        std::fprintf(stderr, "%s\n", qUtf8Printable(NoDisplayText()));
+        EndProcessNow(kExitUnusable);
     }
     if (context.category != nullptr && std::string_view(context.category).starts_with("qt.qpa")) {
         return;
@@ -70,7 +73,7 @@ bool TakeFolder(FolderLock& lock) {
             "бота из другой папки.")
             .arg(QDir::currentPath())
             .arg(lock.OtherPid());
-    std::fprintf(stderr, "kamora-bot: %s\n", qPrintable(text));
+    std::fprintf(stderr, "kamora-bot: %s\n", qUtf8Printable(text));
     ShowError(nullptr, kTitle, text);
     return false;
 }
@@ -101,7 +104,7 @@ int RunWindow(const QStringList& arguments, const WindowOptions& options) {
                 form.sButton20Click();
             } catch (const std::exception& error) {
                 const QString text = QString::fromUtf8(error.what());
-                std::fprintf(stderr, "kamora-bot: %s\n", qPrintable(text));
+                std::fprintf(stderr, "kamora-bot: %s\n", qUtf8Printable(text));
                 ShowError(&form, kTitle, QStringLiteral("Ошибка при входе.\n\n") + text);
             }
         });
@@ -123,18 +126,18 @@ int main(int argc, char** argv) {
     const WindowOptions options = ParseWindowOptions(arguments);
     if (options.help || options.version) {
         std::fputs(
-            qPrintable(options.help ? UsageText()
-                                    : QStringLiteral("kamora-bot %1\n").arg(ProgramVersion())),
+            qUtf8Printable(options.help ? UsageText()
+                                        : QStringLiteral("kamora-bot %1\n").arg(ProgramVersion())),
             stdout);
         return kExitOk;
     }
     if (!options.error.isEmpty()) {
-        std::fprintf(stderr, "kamora-bot: %s\n\n%s", qPrintable(options.error),
-                     qPrintable(UsageText()));
+        std::fprintf(stderr, "kamora-bot: %s\n\n%s", qUtf8Printable(options.error),
+                     qUtf8Printable(UsageText()));
         return kExitUsage;
     }
     if (!DisplayLooksAvailable(QProcessEnvironment::systemEnvironment())) {
-        std::fprintf(stderr, "%s\n", qPrintable(NoDisplayText()));
+        std::fprintf(stderr, "%s\n", qUtf8Printable(NoDisplayText()));
         return kExitUnusable;
     }
 

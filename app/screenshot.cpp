@@ -87,7 +87,7 @@ QPixmap TrayWithToolTip(TForm1& form) {
 
 void Save(TForm1& form, const QPixmap& picture, const QString& file) {
     if (!picture.save(file, "PNG")) {
-        std::fprintf(stderr, "Unable to write the screenshot to %s\n", qPrintable(file));
+        std::fprintf(stderr, "Unable to write the screenshot to %s\n", qUtf8Printable(file));
         std::fflush(nullptr);
         std::exit(1);
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The stop signals as an event on the main loop: on Linux SIGTERM (systemd,
 // kill) and SIGINT (Ctrl-C); on Windows the console's Ctrl-C, Ctrl-Break,
-// console window closed, log-off and shutdown (a window program without a
+// console window closed, log-off and shutdown, and WM_CLOSE posted to the
+// main thread (taskkill, QProcess::terminate; a window program without a
 // console learns of the session's end from Qt itself). The handler itself
 // only records the signal; what stopping means happens on the loop, between
 // two steps of whatever runs, so nothing is cut in the middle of a write or

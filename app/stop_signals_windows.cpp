@@ -1,37 +1,52 @@
 #include <windows.h>
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QWinEventNotifier>
 
 #include "app/stop_signals.h"
+#include "common/console_stop_windows.h"
 
 namespace kamora {
 
 namespace {
 
-// Set by the console's handler thread; the notifier wakes whichever event
-// loop of the main thread runs (nested ones included). Auto-reset: each
-// wake-up consumes it.
+// Set by the console's handler thread and by a posted WM_CLOSE; the notifier
+// wakes whichever event loop of the main thread runs (nested ones included).
+// Auto-reset: each wake-up consumes it.
 HANDLE g_stopEvent = nullptr;
 
-// Runs on a thread the console starts for the event.
-BOOL WINAPI OnConsoleEvent(DWORD type) {
-    switch (type) {
-        case CTRL_C_EVENT:
-        case CTRL_BREAK_EVENT:
-            SetEvent(g_stopEvent);
-            return TRUE;
-        case CTRL_CLOSE_EVENT:
-        case CTRL_LOGOFF_EVENT:
-        case CTRL_SHUTDOWN_EVENT:
-            SetEvent(g_stopEvent);
-            // Windows ends the process as soon as this returns (or when its
-            // grace period runs out). Staying here lets the main thread stop
-            // in order and end the process itself, which ends this wait too.
-            Sleep(INFINITE);
-            return TRUE;
-        default:
-            return FALSE;
+// A polite stop from another program (taskkill without /F, a service
+// manager, QProcess::terminate) is WM_CLOSE posted to the main thread: a
+// program without a window has nothing else that would receive it.
+class CloseMessageFilter final : public QAbstractNativeEventFilter {
+  public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        const MSG* msg = static_cast<const MSG*>(message);
+        if (type != "windows_generic_MSG" || msg->hwnd != nullptr || msg->message != WM_CLOSE) {
+            return false;
+        }
+        SetEvent(g_stopEvent);
+        return true;
     }
-}
+};
+
+class StopWatch final : public QObject {
+  public:
+    explicit StopWatch(std::function<void()> onStop) : notifier_(g_stopEvent) {
+        connect(&notifier_, &QWinEventNotifier::activated,
+                [onStop = std::move(onStop)] { onStop(); });
+        QCoreApplication::instance()->installNativeEventFilter(&closeFilter_);
+    }
+    ~StopWatch() override {
+        if (QCoreApplication::instance() != nullptr) {
+            QCoreApplication::instance()->removeNativeEventFilter(&closeFilter_);
+        }
+    }
+
+  private:
+    QWinEventNotifier notifier_;
+    CloseMessageFilter closeFilter_;
+};
 
 }  // namespace
 
@@ -43,20 +58,14 @@ void CatchStopSignals() {
     if (g_stopEvent == nullptr) {
         return;
     }
-    // A console program started from a parent that ignores Ctrl-C inherits
-    // that; a bot that cannot be stopped must not come of it.
-    SetConsoleCtrlHandler(nullptr, FALSE);
-    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+    SetEventOnConsoleStop(g_stopEvent);
 }
 
 std::unique_ptr<QObject> WatchStopSignals(std::function<void()> onStop) {
-    if (g_stopEvent == nullptr) {
+    if (g_stopEvent == nullptr || QCoreApplication::instance() == nullptr) {
         return std::make_unique<QObject>();
     }
-    auto notifier = std::make_unique<QWinEventNotifier>(g_stopEvent);
-    QObject::connect(notifier.get(), &QWinEventNotifier::activated,
-                     [onStop = std::move(onStop)] { onStop(); });
-    return notifier;
+    return std::make_unique<StopWatch>(std::move(onStop));
 }
 
 }  // namespace kamora

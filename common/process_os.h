@@ -15,4 +15,9 @@ bool ProcessRunning(qint64 pid);
 // the host name there in case and length.
 QString LockFileHostName();
 
+// Ends this process at once with `code`: no destructors, no atexit handlers,
+// and on Windows no library's detach code either, which may wait for a lock
+// that a thread ended in the middle of a request still holds.
+[[noreturn]] void EndProcessNow(int code);
+
 }  // namespace kamora

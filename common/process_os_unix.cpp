@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 
 #include <QSysInfo>
 
@@ -17,6 +18,10 @@ bool ProcessRunning(qint64 pid) {
 
 QString LockFileHostName() {
     return QSysInfo::machineHostName();
+}
+
+void EndProcessNow(int code) {
+    std::_Exit(code);
 }
 
 }  // namespace kamora

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "common/process_os.h"
 
 namespace kamora {
@@ -28,6 +30,13 @@ QString LockFileHostName() {
         return {};
     }
     return QString::fromWCharArray(name, static_cast<qsizetype>(length));
+}
+
+void EndProcessNow(int code) {
+    // _exit is ExitProcess, which still runs every library's detach code.
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+    // Not reached; TerminateProcess of the process itself does not return.
+    std::_Exit(code);
 }
 
 }  // namespace kamora

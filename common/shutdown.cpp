@@ -1,7 +1,8 @@
 #include "common/shutdown.h"
 
 #include <cstdio>
-#include <cstdlib>
+
+#include "common/process_os.h"
 
 namespace kamora {
 
@@ -26,7 +27,7 @@ void Shutdown::ExitIfRequested() {
         // them, a crash or a hang at the very end. Nothing of ours needs a
         // destructor to run: every file is written whole when it changes and
         // none stays open.
-        std::_Exit(0);
+        EndProcessNow(0);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <set>
 
+#include "sim/accepted_sockets.h"
 #include "sim/connection.h"
 
 namespace kamora::sim {
@@ -39,44 +40,18 @@ class TrackedServer : public httplib::Server {
     }
 };
 
-int PortOf(const sockaddr_storage& address) {
-    if (address.ss_family == AF_INET) {
-        return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
-    }
-    if (address.ss_family == AF_INET6) {
-        return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
-    }
-    return -1;
-}
+}  // namespace
 
-bool ConnectedPorts(socket_t sock, int& local, int& peer) {
-    sockaddr_storage address{};
-    int size = sizeof address;
-    if (getsockname(sock, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        return false;
-    }
-    local = PortOf(address);
-    size = sizeof address;
-    if (getpeername(sock, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        return false;
-    }
-    peer = PortOf(address);
-    return local > 0 && peer > 0;
-}
-
-template <typename Match>
-void ShutDownWhere(Match match) {
+void ForEachAcceptedSocket(const std::function<void(socket_t)>& visit) {
     std::lock_guard lock(g_mutex);
     for (const socket_t sock : g_accepted) {
-        int local = 0;
-        int peer = 0;
-        if (ConnectedPorts(sock, local, peer) && match(local, peer)) {
-            shutdown(sock, SD_BOTH);
-        }
+        visit(sock);
     }
 }
 
-}  // namespace
+void ShutDownSocket(socket_t sock) {
+    shutdown(sock, SD_BOTH);
+}
 
 std::unique_ptr<httplib::Server> NewServer() {
     return std::make_unique<TrackedServer>();
@@ -84,14 +59,6 @@ std::unique_ptr<httplib::Server> NewServer() {
 
 void IgnoreBrokenPipes() {
     // Windows raises no signal for a write to a closed connection.
-}
-
-void DropConnection(int localPort, int remotePort) {
-    ShutDownWhere([&](int local, int peer) { return local == localPort && peer == remotePort; });
-}
-
-void DropServerConnections(int localPort) {
-    ShutDownWhere([&](int local, int) { return local == localPort; });
 }
 
 }  // namespace kamora::sim

@@ -9,8 +9,8 @@
 //
 // --accounts FILE: a JSON array of {"portal","login","password","viewerId",
 // "authKey","sessionKey","friends":[...]}; missing ids and keys are issued.
-// Serves until SIGINT or SIGTERM (on Windows: Ctrl-C, Ctrl-Break or its
-// console closing).
+// Serves until SIGINT or SIGTERM (on Windows: Ctrl-C, Ctrl-Break, its
+// console closing, or taskkill without /F).
 
 #include <QByteArray>
 #include <QFile>

@@ -1,7 +1,8 @@
 #pragma once
 // How kamora-sim, the program, waits to be stopped: SIGINT or SIGTERM on
-// Linux (stop_wait_unix.cpp); Ctrl-C, Ctrl-Break or its console closing on
-// Windows (stop_wait_windows.cpp).
+// Linux (stop_wait_unix.cpp); Ctrl-C, Ctrl-Break, its console closing or a
+// WM_CLOSE posted to it (taskkill, QProcess::terminate) on Windows
+// (stop_wait_windows.cpp).
 
 namespace kamora::sim {
 

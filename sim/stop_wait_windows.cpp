@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "common/console_stop_windows.h"
 #include "sim/stop_wait.h"
 
 namespace kamora::sim {
@@ -8,35 +9,32 @@ namespace {
 
 HANDLE g_stopEvent = nullptr;
 
-BOOL WINAPI OnConsoleEvent(DWORD type) {
-    switch (type) {
-        case CTRL_C_EVENT:
-        case CTRL_BREAK_EVENT:
-            SetEvent(g_stopEvent);
-            return TRUE;
-        case CTRL_CLOSE_EVENT:
-        case CTRL_LOGOFF_EVENT:
-        case CTRL_SHUTDOWN_EVENT:
-            SetEvent(g_stopEvent);
-            // Returning ends the process at once; the main thread stops the
-            // servers and ends it instead.
-            Sleep(INFINITE);
-            return TRUE;
-        default:
-            return FALSE;
-    }
-}
-
 }  // namespace
 
 void PrepareStopWait() {
     g_stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    SetConsoleCtrlHandler(nullptr, FALSE);
-    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+    // A polite stop from another program (taskkill without /F,
+    // QProcess::terminate) is WM_CLOSE posted to this thread, which can be
+    // posted to only once the thread has a message queue: asking for a
+    // message makes one.
+    MSG message;
+    PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+    SetEventOnConsoleStop(g_stopEvent);
 }
 
 void WaitForStop() {
-    WaitForSingleObject(g_stopEvent, INFINITE);
+    for (;;) {
+        if (MsgWaitForMultipleObjects(1, &g_stopEvent, FALSE, INFINITE, QS_POSTMESSAGE) ==
+            WAIT_OBJECT_0) {
+            return;
+        }
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_CLOSE || message.message == WM_QUIT) {
+                return;
+            }
+        }
+    }
 }
 
 }  // namespace kamora::sim

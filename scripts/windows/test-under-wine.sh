@@ -12,4 +12,17 @@ trap wine_cleanup EXIT
 wine_session "$PWD/$BUILD/wine-tests"
 export WINEPATH="$(winpath "$QT_PREFIX/bin");$(winpath /usr/lib/gcc/x86_64-w64-mingw32/12-posix);$(winpath /usr/x86_64-w64-mingw32/lib)"
 export QT_PLUGIN_PATH="$(winpath "$QT_PREFIX/plugins")"
+# A TLS server of another make than schannel, on the Linux side, for the
+# client test of tests/net/outside_tls_server_test.cpp.
+tls="$PWD/$BUILD/wine-tests/tls"
+mkdir -p "$tls"
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+    -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 \
+    -keyout "$tls/key.pem" -out "$tls/cert.pem" 2>/dev/null
+openssl s_server -accept 127.0.0.1:0 -cert "$tls/cert.pem" -key "$tls/key.pem" -www \
+    >"$tls/server.out" 2>&1 </dev/null &
+WINE_PIDS+=($!)
+for _ in $(seq 100); do grep -q '^ACCEPT' "$tls/server.out" && break; sleep 0.1; done
+export KAMORA_TLS_URL="https://127.0.0.1:$(sed -n 's/^ACCEPT .*:\([0-9]*\)$/\1/p' "$tls/server.out")/"
+export KAMORA_TLS_CA="$(winpath "$tls/cert.pem")"
 ctest --test-dir "$BUILD" --output-on-failure --timeout 900

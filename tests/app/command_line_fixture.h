@@ -41,8 +41,8 @@ inline ProgramRun RunProgram(const QStringList& arguments,
         process.kill();
         process.waitForFinished();
     }
-    run.out = ConsoleText(QString::fromLocal8Bit(process.readAllStandardOutput()));
-    run.err = ConsoleText(QString::fromLocal8Bit(process.readAllStandardError()));
+    run.out = ConsoleText(QString::fromUtf8(process.readAllStandardOutput()));
+    run.err = ConsoleText(QString::fromUtf8(process.readAllStandardError()));
     return run;
 }
 

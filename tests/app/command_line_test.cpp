@@ -78,7 +78,7 @@ TEST_F(ProgramTest, HeadlessIsHandedOverBeforeAnyWindow) {
     process.start(Program(), {"--headless", "--help"});
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_FALSE(QString::fromLocal8Bit(process.readAllStandardError()).contains("xcb"));
+    EXPECT_FALSE(QString::fromUtf8(process.readAllStandardError()).contains("xcb"));
 }
 
 TEST_F(ProgramTest, VersionOfBothModes) {

@@ -125,7 +125,7 @@ TEST(WindowLifecycle, ASecondStartInTheSameFolderIsRefused) {
     QString err;
     const bool told = QTest::qWaitFor(
         [&] {
-            err += QString::fromLocal8Bit(second.readAllStandardError());
+            err += QString::fromUtf8(second.readAllStandardError());
             return err.contains(QStringLiteral("Бот уже запущен в этой папке")) ||
                    second.state() == QProcess::NotRunning;
         },

@@ -46,7 +46,7 @@ Started StartWindowProgram(const QStringList& arguments, const QString& text) {
     Started started;
     [[maybe_unused]] const bool seen = QTest::qWaitFor(
         [&] {
-            started.err += QString::fromLocal8Bit(program.readAllStandardError());
+            started.err += QString::fromUtf8(program.readAllStandardError());
             return started.err.contains(text) || program.state() == QProcess::NotRunning;
         },
         30000);

@@ -37,7 +37,7 @@ TEST_F(Demo, AKeyStoreThatCannotBeOpenedIsShownNotAnAbort) {
     QString err;
     const bool told = QTest::qWaitFor(
         [&] {
-            err += QString::fromLocal8Bit(bot.readAllStandardError());
+            err += QString::fromUtf8(bot.readAllStandardError());
             return err.contains(QStringLiteral("key store")) || bot.state() == QProcess::NotRunning;
         },
         60000);

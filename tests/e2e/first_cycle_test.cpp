@@ -21,6 +21,7 @@
 #include "common/cp1251.h"
 #include "common/day_time.h"
 #include "store/settings.h"
+#include "support/file_bytes.h"
 #include "support/message_capture.h"
 #include "support/scoped_current_dir.h"
 #include "support/sim_fixture.h"
@@ -124,10 +125,9 @@ TEST_F(FirstCycle, SignInStartAndFirstCycleAgainstTheSim) {
     }
 
     // The log file of the day and the window's log list.
-    QFile log(dir_.FilePath(
+    const QByteArray logBytes = test::ReadBytes(dir_.FilePath(
         QStringLiteral("log/log%1.txt").arg(today.toString(QStringLiteral("yyyy-MM-dd")))));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QByteArray logBytes = log.readAll();
+    ASSERT_FALSE(logBytes.isEmpty());
     for (const char* line : {"Наехали на случайного друга.", "Собрали папиросы(",
                              "Собрали прибыль.", "Собрали подогревы.", "Кинули подогревы друзьям.",
                              "Прокачали бицуху друзьям(", "Выполнили задание на зоне."}) {
@@ -152,9 +152,10 @@ TEST_F(FirstCycle, SignInStartAndFirstCycleAgainstTheSim) {
     const QString storedPass =
         settings.ReadString(QStringLiteral("user"), QStringLiteral("pass"), {});
     EXPECT_TRUE(PasswordVault::LooksProtected(storedPass));
-    QFile optionsFile(dir_.FilePath(QStringLiteral("options.ini")));
-    ASSERT_TRUE(optionsFile.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(optionsFile.readAll().contains(QByteArray::fromStdString(account.password)));
+    // Read and closed at once: on Windows a file open elsewhere cannot be
+    // replaced, and the program writes options.ini again below.
+    EXPECT_FALSE(test::ReadBytes(dir_.FilePath(QStringLiteral("options.ini")))
+                     .contains(QByteArray::fromStdString(account.password)));
 
     // The window: only "Игровые настройки", the status bar shown, the timer on.
     auto* pages = form.findChild<QTabWidget*>(QStringLiteral("sPageControl1"));

@@ -199,7 +199,7 @@ TEST_F(StopAnyMoment, SigtermAtRandomMomentsEndsWithZeroPromptlyAndCleanly) {
             bot.kill();
             bot.waitForFinished();
         }
-        const QString err = QString::fromLocal8Bit(bot.readAllStandardError());
+        const QString err = QString::fromUtf8(bot.readAllStandardError());
         std::printf("try %2d %-7s at %4d ms: exit %d, %s in %lld ms\n", i, MomentName(moment),
                     delayMs, bot.exitCode(),
                     bot.exitStatus() == QProcess::NormalExit ? "ended" : "CRASHED",

@@ -9,6 +9,7 @@
 #include "local_http_server.h"
 #include "loopback_tls.h"
 #include "net_fixture.h"
+#include "support/under_wine.h"
 
 namespace kamora::test {
 namespace {
@@ -16,6 +17,11 @@ namespace {
 class InsecureRedirectTest : public NetworkTest {
   protected:
     void SetUp() override {
+        if (RunsUnderWine()) {
+            GTEST_SKIP() << "Wine's schannel completes TLS handshakes but hands no answer on to "
+                            "Qt (see OutsideTlsServerTest); the redirect rules are the same "
+                            "code on every system";
+        }
         NetworkTest::SetUp();
         ASSERT_TRUE(plain_.Listen());
         secure_.UseTls(LoopbackCertificate(), LoopbackKey());

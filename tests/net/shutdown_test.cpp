@@ -38,6 +38,9 @@ ChildRun RunChild(const QString& scenario) {
     if (!child.waitForFinished(60000)) {
         child.kill();
         child.waitForFinished();
+        // What it wrote before it hung tells where.
+        run.output =
+            QStringLiteral("(did not end within 60 s)\n") + QString::fromLocal8Bit(child.readAll());
         return run;
     }
     run.crashed = child.exitStatus() != QProcess::NormalExit;
@@ -70,7 +73,10 @@ TEST_F(ShutdownChild, DuringPumpWait) {
 
 TEST_F(ShutdownChild, DuringARequest) {
     Fault(sim::Service::Publisher, sim::FaultKind::Hang, 1, 20000);
-    QTimer::singleShot(200, [] { Shutdown::Instance().Request(); });
+    QTimer::singleShot(200, [] {
+        Say("closing");
+        Shutdown::Instance().Request();
+    });
     Say("requesting");
     network_->HttpGet(Base(sim::Service::Publisher) + "/kamora/curver.php");
     Say("returned from the request");

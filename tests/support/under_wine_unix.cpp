@@ -1,0 +1,9 @@
+#include "under_wine.h"
+
+namespace kamora::test {
+
+bool RunsUnderWine() {
+    return false;
+}
+
+}  // namespace kamora::test
