@@ -59,6 +59,52 @@ bool HasStandardHandles() {
     return false;
 }
 
+// The child ends with this process, however this one ends (killed
+// outright included): a bot left running without its launcher would hold
+// the folder and could not be stopped through the program that was started.
+HANDLE JobThatEndsWithThisProcess() {
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (job == nullptr) {
+        return nullptr;
+    }
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
+                                 sizeof limits)) {
+        CloseHandle(job);
+        return nullptr;
+    }
+    return job;
+}
+
+bool CloseAsked() {
+    MSG message;
+    bool asked = false;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        asked = asked || message.message == WM_CLOSE || message.message == WM_QUIT;
+    }
+    return asked;
+}
+
+// Waits for the child to end. A polite stop asked of this process (taskkill
+// without /F, QProcess::terminate: WM_CLOSE posted to this thread) is asked
+// of the child in the same form; until the child's thread has a message
+// queue to post to, it is asked again at short intervals.
+void WaitForChild(const PROCESS_INFORMATION& child) {
+    bool passOn = false;
+    for (;;) {
+        const DWORD woke = MsgWaitForMultipleObjects(1, &child.hProcess, FALSE,
+                                                     passOn ? 50 : INFINITE, QS_POSTMESSAGE);
+        if (woke == WAIT_OBJECT_0 || woke == WAIT_FAILED) {
+            return;
+        }
+        passOn = CloseAsked() || passOn;
+        if (passOn && PostThreadMessageW(child.dwThreadId, WM_CLOSE, 0, 0)) {
+            passOn = false;
+        }
+    }
+}
+
 }  // namespace
 
 // This is a window program, which Windows starts without a console. Output
@@ -73,6 +119,10 @@ int RunHeadlessBeside(int argc, char** argv) {
     if (GetFileAttributesW(nox.c_str()) == INVALID_FILE_ATTRIBUTES) {
         return RunHeadless(argc, argv);
     }
+    // A thread gets its message queue at its first such call; before it has
+    // one, a WM_CLOSE posted to it is lost.
+    MSG message;
+    PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     const bool redirected = HasStandardHandles();
@@ -93,14 +143,24 @@ int RunHeadlessBeside(int argc, char** argv) {
     std::wstring commandLine = L"\"" + nox + L"\"" + ArgumentsAsTyped();
     PROCESS_INFORMATION child{};
     if (!CreateProcessW(nox.c_str(), commandLine.data(), nullptr, nullptr,
-                        redirected ? TRUE : FALSE, 0, nullptr, nullptr, &startup, &child)) {
+                        redirected ? TRUE : FALSE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                        &child)) {
         return RunHeadless(argc, argv);
     }
+    // Kept open to the end: closing the job's last handle ends the child.
+    const HANDLE job = JobThatEndsWithThisProcess();
+    if (job != nullptr) {
+        AssignProcessToJobObject(job, child.hProcess);
+    }
+    ResumeThread(child.hThread);
     CloseHandle(child.hThread);
-    WaitForSingleObject(child.hProcess, INFINITE);
+    WaitForChild(child);
     DWORD code = 1;
     GetExitCodeProcess(child.hProcess, &code);
     CloseHandle(child.hProcess);
+    if (job != nullptr) {
+        CloseHandle(job);
+    }
     return static_cast<int>(code);
 }
 

@@ -59,6 +59,10 @@ void CatchStopSignals() {
         return;
     }
     SetEventOnConsoleStop(g_stopEvent);
+    // A WM_CLOSE posted before the thread has a message queue is lost; one
+    // posted from now on waits in the queue until the loop's filter reads it.
+    MSG message;
+    PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
 }
 
 std::unique_ptr<QObject> WatchStopSignals(std::function<void()> onStop) {

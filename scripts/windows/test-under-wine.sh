@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the Windows build's tests under Wine: ctest runs every test program
 # through Wine (the build's CMAKE_CROSSCOMPILING_EMULATOR), with the Qt and
-# mingw DLLs on Wine's search path. Usage: test-under-wine.sh BUILD_DIR QT_PREFIX
+# mingw DLLs on Wine's search path.
+# Usage: test-under-wine.sh BUILD_DIR QT_PREFIX [CTEST_OPTION...], e.g. -R e2e
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD="$1"
@@ -25,4 +26,4 @@ WINE_PIDS+=($!)
 for _ in $(seq 100); do grep -q '^ACCEPT' "$tls/server.out" && break; sleep 0.1; done
 export KAMORA_TLS_URL="https://127.0.0.1:$(sed -n 's/^ACCEPT .*:\([0-9]*\)$/\1/p' "$tls/server.out")/"
 export KAMORA_TLS_CA="$(winpath "$tls/cert.pem")"
-ctest --test-dir "$BUILD" --output-on-failure --timeout 900
+ctest --test-dir "$BUILD" --output-on-failure --timeout 900 "${@:3}"

@@ -15,6 +15,7 @@
 #include "common/cp1251.h"
 #include "headless_fixture.h"
 #include "store/bot_state.h"
+#include "support/bot_process.h"
 #include "support/built_program.h"
 #include "support/sim_fixture.h"
 
@@ -97,7 +98,7 @@ TEST_F(Headless, ASecondBotInTheFolderIsRefusedAndAKilledOneDoesNotBlock) {
     EXPECT_EQ(second.exitCode(), 6);
     const QString err = QString::fromUtf8(second.readAllStandardError());
     EXPECT_TRUE(err.contains(QStringLiteral("already runs in this folder"))) << err.toStdString();
-    EXPECT_TRUE(err.contains(QString::number(bot_.processId()))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QString::number(test::BotProcessId(bot_.processId())))) << err.toStdString();
 
     bot_.kill();
     bot_.waitForFinished();
@@ -125,7 +126,7 @@ TEST_F(Headless, EachCycleLeavesItsTimesForTheStatus) {
     ASSERT_TRUE(state.has_value());
     EXPECT_EQ(state->login, login);
     EXPECT_EQ(state->portal, 0);
-    EXPECT_EQ(state->pid, bot_.processId());
+    EXPECT_EQ(state->pid, test::BotProcessId(bot_.processId()));
     ASSERT_TRUE(state->nextCycle.isValid());
     EXPECT_GT(state->nextCycle, state->lastCycle);
     // The same time the output announced.
@@ -141,7 +142,7 @@ TEST_F(Headless, EachCycleLeavesItsTimesForTheStatus) {
         QJsonDocument::fromJson(status.readAllStandardOutput()).array().at(0).toObject();
     EXPECT_EQ(running.value("login").toString(), login);
     EXPECT_TRUE(running.value("running").toBool());
-    EXPECT_EQ(running.value("pid").toInteger(), bot_.processId());
+    EXPECT_EQ(running.value("pid").toInteger(), test::BotProcessId(bot_.processId()));
     EXPECT_GT(running.value("today").toObject().value("missions").toInt(), 0);
 
     bot_.terminate();
