@@ -11,7 +11,7 @@ PACKAGES=(
     qt6-base-dev qt6-base-dev-tools
     googletest libcpp-httplib-dev
     wine wine64 nsis zip unzip
-    xvfb xauth trayer fonts-wine imagemagick x11-utils procps openssl
+    xvfb xauth trayer fonts-wine imagemagick x11-utils procps openssl python3
 )
 
 SUDO=""

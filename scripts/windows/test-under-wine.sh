@@ -20,8 +20,8 @@ mkdir -p "$tls"
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
     -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 \
     -keyout "$tls/key.pem" -out "$tls/cert.pem" 2>/dev/null
-openssl s_server -accept 127.0.0.1:0 -cert "$tls/cert.pem" -key "$tls/key.pem" -www \
-    >"$tls/server.out" 2>&1 </dev/null &
+/usr/bin/python3 scripts/windows/tls-server.py "$tls/cert.pem" "$tls/key.pem" \
+    >"$tls/server.out" 2>"$tls/server.err" </dev/null &
 WINE_PIDS+=($!)
 for _ in $(seq 100); do grep -q '^ACCEPT' "$tls/server.out" && break; sleep 0.1; done
 export KAMORA_TLS_URL="https://127.0.0.1:$(sed -n 's/^ACCEPT .*:\([0-9]*\)$/\1/p' "$tls/server.out")/"

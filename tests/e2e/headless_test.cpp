@@ -98,7 +98,8 @@ TEST_F(Headless, ASecondBotInTheFolderIsRefusedAndAKilledOneDoesNotBlock) {
     EXPECT_EQ(second.exitCode(), 6);
     const QString err = QString::fromUtf8(second.readAllStandardError());
     EXPECT_TRUE(err.contains(QStringLiteral("already runs in this folder"))) << err.toStdString();
-    EXPECT_TRUE(err.contains(QString::number(test::BotProcessId(bot_.processId())))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QString::number(test::BotProcessId(bot_.processId()))))
+        << err.toStdString();
 
     bot_.kill();
     bot_.waitForFinished();

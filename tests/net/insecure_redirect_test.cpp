@@ -18,9 +18,10 @@ class InsecureRedirectTest : public NetworkTest {
   protected:
     void SetUp() override {
         if (RunsUnderWine()) {
-            GTEST_SKIP() << "Wine's schannel completes TLS handshakes but hands no answer on to "
-                            "Qt (see OutsideTlsServerTest); the redirect rules are the same "
-                            "code on every system";
+            GTEST_SKIP() << "Wine's schannel cannot serve TLS to itself: this in-process "
+                            "server's connections fail with \"Decryption has failed\". The "
+                            "redirect rules are the same code on every system, and "
+                            "OutsideTlsServerTest tries the client against another server";
         }
         NetworkTest::SetUp();
         ASSERT_TRUE(plain_.Listen());

@@ -1,6 +1,7 @@
 // https against a TLS server of another make than this build's TLS backend:
-// OpenSSL's s_server, which the Windows test script starts on the Linux side
-// of Wine, so that the Windows build's schannel client meets a real peer.
+// Python's OpenSSL-based server (scripts/windows/tls-server.py), which the
+// Windows test script starts on the Linux side of Wine, so that the Windows
+// build's schannel client meets a real peer.
 // Needs KAMORA_TLS_URL (the server's https address) and KAMORA_TLS_CA (its
 // self-signed certificate, PEM); skipped without them.
 
@@ -11,7 +12,6 @@
 #include <QSslConfiguration>
 
 #include "net_fixture.h"
-#include "support/under_wine.h"
 
 namespace kamora::test {
 namespace {
@@ -54,16 +54,9 @@ TEST_F(OutsideTlsServerTest, AnswersWhenTrustedAndIsRefusedOtherwise) {
     network_ = std::make_unique<Network>(config_, clock_, *log_);
     const HttpResult trusted = network_->IdHTTP2().Get(QUrl(url_));
     EXPECT_FALSE(trusted.error.contains(QStringLiteral("SSL"))) << trusted.error.toStdString();
-    if (RunsUnderWine()) {
-        // Seen with Wine 8: the handshake and the certificate check pass, the
-        // request goes out and the server answers, but schannel's decryption
-        // fails and nothing reaches Qt. Windows itself has no such fault.
-        GTEST_SKIP() << "the answer: Wine's schannel delivers no application data ("
-                     << trusted.error.toStdString() << ")";
-    }
     EXPECT_TRUE(trusted.ok) << trusted.error.toStdString();
     EXPECT_EQ(trusted.status, 200);
-    // s_server -www answers with a page about the connection.
+    // The server names the cipher it agreed on.
     EXPECT_TRUE(trusted.text.contains(QStringLiteral("Ciphers"))) << trusted.text.toStdString();
 }
 
