@@ -7,6 +7,7 @@
 
 #include "common/shutdown.h"
 #include "net_fixture.h"
+#include "support/under_wine.h"
 
 namespace kamora::test {
 namespace {
@@ -26,7 +27,7 @@ struct ChildRun {
     QString output;
 };
 
-ChildRun RunChild(const QString& scenario) {
+ChildRun RunChildOnce(const QString& scenario) {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kChildVariable), scenario);
@@ -49,6 +50,23 @@ ChildRun RunChild(const QString& scenario) {
     return run;
 }
 
+// Under Wine 8 the end itself now and then never completes: the last thread
+// waits forever inside NtTerminateProcess (seen in gdb: a lock taken again in
+// a signal handler during the call's server request), as often with exit()
+// as with TerminateProcess. A child that hung after "closing" is therefore
+// run once more there, saying so; the second run counts.
+ChildRun RunChild(const QString& scenario) {
+    ChildRun run = RunChildOnce(scenario);
+    const bool hungAtTheEnd = run.output.startsWith(QStringLiteral("(did not end")) &&
+                              run.output.contains(QStringLiteral("closing"));
+    if (hungAtTheEnd && RunsUnderWine()) {
+        std::printf("under Wine the child hung in its end; once more:\n%s\n",
+                    qPrintable(run.output));
+        run = RunChildOnce(scenario);
+    }
+    return run;
+}
+
 class ShutdownChild : public NetworkTest {
   protected:
     void SetUp() override {
@@ -64,7 +82,10 @@ TEST_F(ShutdownChild, DuringPumpWait) {
     // The window closes 300 ms (virtual) into a 1 s wait.
     auto closeTimer = clock_.MakeTimer();
     closeTimer->SetInterval(300);
-    QObject::connect(closeTimer.get(), &Timer::Tick, [] { Shutdown::Instance().Request(); });
+    QObject::connect(closeTimer.get(), &Timer::Tick, [] {
+        Say("closing");
+        Shutdown::Instance().Request();
+    });
     closeTimer->SetEnabled(true);
     Say("waiting");
     network_->PumpWait(1000);
