@@ -1,7 +1,6 @@
 #include "fuzz/bot_cycle_engine.h"
 
 #include <QDir>
-#include <QFile>
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSet>
@@ -26,6 +25,7 @@
 #include "sim/wire.h"
 #include "social/sign_in.h"
 #include "store/ini_text.h"
+#include "store/log_storage.h"
 #include "store/password_vault.h"
 #include "store/settings.h"
 
@@ -499,16 +499,40 @@ class MemorySettings final : public SettingsStorage {
     std::map<QString, QByteArray> files_;
 };
 
-void CheckLog(const QString& folder) {
+// The day's logs in memory, byte for byte what the files would hold: the
+// log's own code still prepares and appends every line.
+class MemoryLog final : public LogStorage {
+  public:
+    std::optional<Ends> ReadEnds(const QString& path, int headBytes, int tailBytes) const override {
+        const auto it = files_.find(path);
+        if (it == files_.end()) {
+            return std::nullopt;
+        }
+        const QByteArray& bytes = it->second;
+        return Ends{bytes.size(), bytes.left(headBytes), bytes.right(tailBytes)};
+    }
+    QByteArray ReadAll(const QString& path) const override {
+        const auto it = files_.find(path);
+        return it == files_.end() ? QByteArray() : it->second;
+    }
+    void Replace(const QString& path, const QByteArray& bytes) override { files_[path] = bytes; }
+    void Append(const QString& path, const QByteArray& bytes) override { files_[path] += bytes; }
+
+    const std::map<QString, QByteArray>& Files() const { return files_; }
+
+  private:
+    std::map<QString, QByteArray> files_;
+};
+
+void CheckLog(const MemoryLog& log, const QString& folder) {
     static const QRegularExpression kName(QStringLiteral("^log\\d{4}-\\d\\d-\\d\\d\\.txt$"));
     static const QRegularExpression kLine(QStringLiteral("^\\d{1,2}:\\d\\d:\\d\\d:\\t[^\\r\\n]*$"));
-    const QDir dir(folder + QStringLiteral("/log"));
-    for (const QString& name : dir.entryList(QDir::Files)) {
+    const QString prefix = folder + QStringLiteral("/log/");
+    for (const auto& [path, bytes] : log.Files()) {
+        Require(path.startsWith(prefix), QStringLiteral("a log file in another folder: ") + path);
+        const QString name = path.mid(prefix.size());
         Require(kName.match(name).hasMatch(),
                 QStringLiteral("a log file of another name: ") + name);
-        QFile file(dir.filePath(name));
-        Require(file.open(QIODevice::ReadOnly), QStringLiteral("a log file that cannot be read"));
-        const QByteArray bytes = file.readAll();
         Require(bytes.isEmpty() || bytes.endsWith("\r\n"),
                 QStringLiteral("a log that does not end with a line break"));
         const QString text = FromCp1251(bytes);
@@ -556,6 +580,8 @@ void RunBotCycles(AnswerSource& source, const QString& folder) {
                    "[Options]\r\nsCheckBox1=1\r\nsCheckBox2=1\r\nsCheckBox3=1\r\n"
                    "sCheckBox5=1\r\nsCheckBox6=1\r\nsCheckBox7=1\r\nsCheckBox8=1\r\n");
     SetSettingsStorage(settings);
+    const auto log = std::make_shared<MemoryLog>();
+    SetLogStorage(log);
     {
         Bot bot(config, clock, vault, paths);
         HeadlessFrontEnd ui(bot);
@@ -629,10 +655,11 @@ void RunBotCycles(AnswerSource& source, const QString& folder) {
                             .arg(ids[row]));
             }
         }
-        CheckLog(folder);
+        CheckLog(*log, folder);
         SetAccessManagerFactory({});
     }
     SetSettingsStorage({});
+    SetLogStorage({});
 }
 
 }  // namespace kamora::fuzz
