@@ -243,6 +243,7 @@ class Protocol {
     void StartCycle() {
         requestsThisCycle_ = 0;
         energyGranted_ = std::max<qint64>(0, bot_.State().Energy);
+        runsGranted_ = 0;
     }
     void CheckCycleBound() const;
     qint64 RequestsThisCycle() const { return requestsThisCycle_; }
@@ -268,6 +269,7 @@ class Protocol {
     QString lastIdeas_;
     qint64 requestsThisCycle_ = 0;
     qint64 energyGranted_ = 0;
+    qint64 runsGranted_ = 0;  // runs over the mission table that answers started
     qint64 friendsAnswered_ = 0;
     bool emptyFriendsAnswered_ = false;
 };
@@ -488,6 +490,7 @@ void Protocol::Observe(const OutgoingRequest& request, const Answer& answer) {
         }
     } else if (method == QLatin1String("getCityInfo") && asCp1251 != QLatin1String("-1")) {
         anyMissionList_ = true;
+        ++runsGranted_;  // a refreshed table starts a run over it
         missionIds_.clear();
         ScanElements(ExtractTag(ReReadAsUtf8(asCp1251), QStringLiteral("missions")),
                      QStringLiteral("mission"), kMissionSkip, [&](const QString& mission) {
@@ -503,6 +506,10 @@ void Protocol::Observe(const OutgoingRequest& request, const Answer& answer) {
     } else if (method == QLatin1String("doCityAction") || method == QLatin1String("getInfo")) {
         if (const auto energy = ParseWholeNumber(ExtractTag(asCp1251, QStringLiteral("energy")))) {
             energyGranted_ += std::max<qint64>(0, *energy);
+            // A step's answer that reports the energy starts a run over the
+            // whole table, whose missions may need no energy at all (their
+            // need is the server's word, zero or less included).
+            runsGranted_ += method == QLatin1String("doCityAction") ? 1 : 0;
         }
     }
 }
@@ -510,12 +517,14 @@ void Protocol::Observe(const OutgoingRequest& request, const Answer& answer) {
 // Every call is at most three attempts, each failed one followed by a probe.
 // The fixed steps make a few dozen calls; each friend adds a vote and a
 // share of the presents; each mission step must be paid by energy that an
-// answer reported (or that the cycle began with).
+// answer reported (or that the cycle began with), or be one of the rows of a
+// run over the table: the two runs of a cycle, and one more for each mission
+// list and for each step answer that reported the energy.
 void Protocol::CheckCycleBound() const {
     constexpr qint64 kPerCall = 6;
     constexpr qint64 kFixedCalls = 40;
-    const qint64 bound =
-        kPerCall * (kFixedCalls + 3 * friendsAnswered_ + energyGranted_ + 2 * kMissionRows);
+    const qint64 bound = kPerCall * (kFixedCalls + 3 * friendsAnswered_ + energyGranted_ +
+                                     (2 + runsGranted_) * kMissionRows);
     if (requestsThisCycle_ > bound) {
         Broken(QStringLiteral("%1 requests in one cycle, more than the answers allow (%2)")
                    .arg(requestsThisCycle_)
@@ -610,6 +619,9 @@ void RunBotCycles(AnswerSource& source, const QString& folder) {
     const ServiceConfig config = MemoryConfig();
     // Late in the day: the next cycle is on the next day and loads the lists again.
     VirtualClock clock(QDateTime(QDate(2026, 3, 10), QTime(23, 58, 30)));
+    // Every answer is in memory and every timer virtual: nothing can arrive
+    // between two steps of a pause that the pass at its start would miss.
+    clock.SetPumpStepsPerEventPass(100);
     PasswordVault vault(PasswordVault::KeyStore::File, folder);
     BotPaths paths;
     paths.settingsFile = folder + QStringLiteral("/options.ini");
