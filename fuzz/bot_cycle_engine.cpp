@@ -244,6 +244,7 @@ class Protocol {
         requestsThisCycle_ = 0;
         energyGranted_ = std::max<qint64>(0, bot_.State().Energy);
         runsGranted_ = 0;
+        retriesGranted_ = 0;
     }
     void CheckCycleBound() const;
     qint64 RequestsThisCycle() const { return requestsThisCycle_; }
@@ -269,7 +270,8 @@ class Protocol {
     QString lastIdeas_;
     qint64 requestsThisCycle_ = 0;
     qint64 energyGranted_ = 0;
-    qint64 runsGranted_ = 0;  // runs over the mission table that answers started
+    qint64 runsGranted_ = 0;     // runs over the mission table that answers started
+    qint64 retriesGranted_ = 0;  // requests that failed answers made the bot repeat
     qint64 friendsAnswered_ = 0;
     bool emptyFriendsAnswered_ = false;
 };
@@ -464,6 +466,12 @@ void Protocol::Observe(const OutgoingRequest& request, const Answer& answer) {
     const bool answered =
         answer.kind == Answer::Kind::Body && answer.status >= 200 && answer.status < 300;
     if (!answered) {
+        // The social and publisher requests are asked again until they get
+        // an answer, each failure reported after a probe: the failed answer
+        // pays for the probe and the next attempt.
+        if (request.service == Service::Social || request.service == Service::Publisher) {
+            retriesGranted_ += 2;
+        }
         return;
     }
     // The game client reads one character per byte.
@@ -519,12 +527,15 @@ void Protocol::Observe(const OutgoingRequest& request, const Answer& answer) {
 // share of the presents; each mission step must be paid by energy that an
 // answer reported (or that the cycle began with), or be one of the rows of a
 // run over the table: the two runs of a cycle, and one more for each mission
-// list and for each step answer that reported the energy.
+// list and for each step answer that reported the energy. A social or
+// publisher request the bot repeats until it is answered costs two requests
+// (its probe and the next attempt) per failed answer.
 void Protocol::CheckCycleBound() const {
     constexpr qint64 kPerCall = 6;
     constexpr qint64 kFixedCalls = 40;
     const qint64 bound = kPerCall * (kFixedCalls + 3 * friendsAnswered_ + energyGranted_ +
-                                     (2 + runsGranted_) * kMissionRows);
+                                     (2 + runsGranted_) * kMissionRows) +
+                         retriesGranted_;
     if (requestsThisCycle_ > bound) {
         Broken(QStringLiteral("%1 requests in one cycle, more than the answers allow (%2)")
                    .arg(requestsThisCycle_)

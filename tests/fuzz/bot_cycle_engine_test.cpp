@@ -9,30 +9,37 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <functional>
+#include <map>
 
 namespace kamora::fuzz {
 namespace {
 
-using Script = std::function<Answer(const OutgoingRequest&, int doCityActionsSoFar)>;
+// Answers a request, knowing how many requests of its method (or file, for
+// the publisher) came before it.
+using Script = std::function<Answer(const OutgoingRequest&, int sameBefore)>;
 
 class ScriptedSource final : public AnswerSource {
   public:
     explicit ScriptedSource(Script script) : script_(std::move(script)) {}
     Answer Next(const OutgoingRequest& request) override {
-        const bool step = request.method == QLatin1String("doCityAction");
-        Answer answer = script_(request, steps_);
-        steps_ += step ? 1 : 0;
-        return answer;
+        return script_(request, seen_[request.method]++);
     }
 
   private:
     Script script_;
-    int steps_ = 0;
+    std::map<QString, int> seen_;
 };
 
 Answer Body(const QByteArray& body) {
     Answer answer;
     answer.body = body;
+    return answer;
+}
+
+Answer Status(int status) {
+    Answer answer;
+    answer.kind = Answer::Kind::Status;
+    answer.status = status;
     return answer;
 }
 
@@ -62,6 +69,29 @@ QByteArray MissionList(const QByteArray& necessaryEnergy) {
     return list + "</missions></city>";
 }
 
+// Missions that need less than no energy, each step's answer with an energy
+// below zero: every such answer starts a nested run over the whole table (the
+// game's own rule), so the steps far outnumber what the reported energy could
+// pay for.
+Answer MissionsNeedingNoEnergy(const OutgoingRequest& request, int before) {
+    if (request.method == QLatin1String("getCityInfo")) {
+        return Body(MissionList("-5"));
+    }
+    if (request.method == QLatin1String("doCityAction") && before < 60) {
+        return Body("<result><energy>-1</energy></result>");
+    }
+    return Quiet(request);
+}
+
+// Each file of the publisher fails three hundred times before it is served:
+// the start asks again after each failure (and a probe), as long as it takes.
+Answer PublisherFailingForAWhile(const OutgoingRequest& request, int before) {
+    if (request.service == Service::Publisher && before < 300) {
+        return Status(503);
+    }
+    return Quiet(request);
+}
+
 struct EngineCase {
     const char* name;
     Script script;
@@ -87,26 +117,11 @@ TEST_P(BotCycleEngine, RunEndsWithEveryPropertyKept) {
         ::testing::ExitedWithCode(0), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(FoundByFuzzing, BotCycleEngine,
-                         ::testing::Values(
-                             // Missions that need less than no energy, each step's answer with an
-                             // energy below zero: every such answer starts a nested run over the
-                             // whole table (the game's own rule), so the steps far outnumber what
-                             // the reported energy could pay for.
-                             EngineCase{"MissionsNeedingNoEnergy",
-                                        [](const OutgoingRequest& request, int steps) {
-                                            if (request.method == QLatin1String("getCityInfo")) {
-                                                return Body(MissionList("-5"));
-                                            }
-                                            if (request.method == QLatin1String("doCityAction") &&
-                                                steps < 60) {
-                                                return Body("<result><energy>-1</energy></result>");
-                                            }
-                                            return Quiet(request);
-                                        }}),
-                         [](const ::testing::TestParamInfo<EngineCase>& info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    FoundByFuzzing, BotCycleEngine,
+    ::testing::Values(EngineCase{"MissionsNeedingNoEnergy", MissionsNeedingNoEnergy},
+                      EngineCase{"PublisherFailingForAWhile", PublisherFailingForAWhile}),
+    [](const ::testing::TestParamInfo<EngineCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace kamora::fuzz
