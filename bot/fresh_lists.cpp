@@ -5,6 +5,7 @@
 #include <QProcessEnvironment>
 
 #include "bot/bot.h"
+#include "net/single_line.h"
 
 namespace kamora {
 
@@ -139,8 +140,10 @@ bool Bot::ReloadCities() {
     } else {
         SelectSavedCity();
         if (hadChoice) {
-            const QString now = ui.CurrentCityText();
-            WriteLog(QStringLiteral("Города «") + chosenName +
+            // Both names are the server's words: a line break in one would
+            // end the log line and let the rest pose as a line of its own.
+            const QString now = SingleLine(ui.CurrentCityText());
+            WriteLog(QStringLiteral("Города «") + SingleLine(chosenName) +
                      (now.isEmpty() ? QStringLiteral("» больше нет, город для ходок не выбран.")
                                     : QStringLiteral("» больше нет, ходки пойдут в городе «") +
                                           now + QStringLiteral("».")));

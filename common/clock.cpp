@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimeZone>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -108,7 +109,7 @@ class VirtualTimer final : public Timer {
         }
         interval_ = ms;
         if (enabled_) {
-            due_ = clock_->Now().addMSecs(std::max(1, interval_));
+            dueMs_ = clock_->nowMs_ + std::max(1, interval_);
         }
     }
     int Interval() const override { return interval_; }
@@ -118,15 +119,24 @@ class VirtualTimer final : public Timer {
         }
         enabled_ = enabled;
         if (enabled_) {
-            due_ = clock_->Now().addMSecs(std::max(1, interval_));
+            dueMs_ = clock_->nowMs_ + std::max(1, interval_);
         }
     }
     bool IsEnabled() const override { return enabled_; }
-    QDateTime NextTickAt() const override { return enabled_ ? due_ : QDateTime(); }
+    QDateTime NextTickAt() const override {
+        if (!enabled_) {
+            return {};
+        }
+        return clock_ != nullptr ? clock_->At(dueMs_) : detachedDue_;
+    }
+    qint64 DueMs() const { return dueMs_; }
 
-    void Detach() { clock_ = nullptr; }
+    void Detach() {
+        detachedDue_ = clock_->At(dueMs_);
+        clock_ = nullptr;
+    }
     void Fire() {
-        due_ = due_.addMSecs(std::max(1, interval_));
+        dueMs_ += std::max(1, interval_);
         Q_EMIT Tick();
     }
 
@@ -134,13 +144,44 @@ class VirtualTimer final : public Timer {
     VirtualClock* clock_;
     int interval_ = 1000;
     bool enabled_ = false;
-    QDateTime due_;
+    qint64 dueMs_ = 0;
+    QDateTime detachedDue_;
 };
 
-VirtualClock::VirtualClock(QDateTime start) : now_(std::move(start)) {}
+VirtualClock::VirtualClock(QDateTime start)
+    : nowMs_(start.toMSecsSinceEpoch()), spec_(start), now_(std::move(start)) {}
 VirtualClock::~VirtualClock() {
     for (auto* t : timers_) {
         t->Detach();
+    }
+}
+
+QDateTime VirtualClock::At(qint64 ms) const {
+    if (spec_.timeSpec() == Qt::TimeZone) {
+        return QDateTime::fromMSecsSinceEpoch(ms, spec_.timeZone());
+    }
+    return QDateTime::fromMSecsSinceEpoch(ms, spec_.timeSpec(), spec_.offsetFromUtc());
+}
+
+QDateTime VirtualClock::Now() const {
+    if (nowStale_) {
+        now_ = At(nowMs_);
+        nowStale_ = false;
+    }
+    return now_;
+}
+
+void VirtualClock::SetNow(const QDateTime& now) {
+    nowMs_ = now.toMSecsSinceEpoch();
+    spec_ = now;
+    now_ = now;
+    nowStale_ = false;
+}
+
+void VirtualClock::MoveTo(qint64 ms) {
+    if (ms != nowMs_) {
+        nowMs_ = ms;
+        nowStale_ = true;
     }
 }
 
@@ -152,7 +193,7 @@ void VirtualClock::Advance(qint64 ms) {
     if (ms <= 0) {
         return;
     }
-    const QDateTime target = now_.addMSecs(ms);
+    const qint64 target = nowMs_ + ms;
     elapsedMs_ += ms;
     // Fire due timers one at a time, earliest first; a tick handler may itself
     // sleep (and so advance the clock further), exactly as a window message
@@ -160,21 +201,21 @@ void VirtualClock::Advance(qint64 ms) {
     for (;;) {
         VirtualTimer* next = nullptr;
         for (auto* t : timers_) {
-            if (t->IsEnabled() && t->NextTickAt() <= target &&
-                (next == nullptr || t->NextTickAt() < next->NextTickAt())) {
+            if (t->IsEnabled() && t->DueMs() <= target &&
+                (next == nullptr || t->DueMs() < next->DueMs())) {
                 next = t;
             }
         }
         if (next == nullptr) {
             break;
         }
-        if (next->NextTickAt() > now_) {
-            now_ = next->NextTickAt();
+        if (next->DueMs() > nowMs_) {
+            MoveTo(next->DueMs());
         }
         next->Fire();
     }
-    if (target > now_) {
-        now_ = target;
+    if (target > nowMs_) {
+        MoveTo(target);
     }
 }
 

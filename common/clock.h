@@ -41,6 +41,9 @@ class Clock {
     // time-outs run in real time).
     virtual int RealMs(int ms) const = 0;
     virtual std::unique_ptr<Timer> MakeTimer() = 0;
+    // How many of PumpWait's 100 ms steps share one pass over the pending
+    // events: 1 (every step) unless a virtual clock is told otherwise.
+    virtual int PumpStepsPerEventPass() const { return 1; }
 };
 
 // Real time: QDateTime::currentDateTime, QThread::msleep and QTimer.
@@ -71,24 +74,41 @@ class ScaledClock final : public Clock {
 
 // Virtual time for tests: it moves only when Sleep or Advance is called, and
 // then fires every timer that falls due on the way, in order of due time.
+// Kept in milliseconds since the epoch: a pause of many small steps costs no
+// local-time conversion until someone asks for the time.
 class VirtualClock final : public Clock {
   public:
     explicit VirtualClock(QDateTime start);
     ~VirtualClock() override;
-    QDateTime Now() const override { return now_; }
+    QDateTime Now() const override;
     void Sleep(int ms) override { Advance(ms); }
     int RealMs(int ms) const override { return ms; }
     std::unique_ptr<Timer> MakeTimer() override;
 
     void Advance(qint64 ms);
-    void SetNow(const QDateTime& now) { now_ = now; }
+    void SetNow(const QDateTime& now);
     // Sum of all Sleep/Advance so far, in ms.
     qint64 ElapsedMs() const { return elapsedMs_; }
+    // For a run in which nothing arrives from outside between two steps of
+    // a pause (the whole-bot fuzz target: every answer is in memory, every
+    // timer is virtual): the pending events are then passed over every
+    // `steps` steps instead of at each, while the clock still moves in the
+    // same 100 ms steps.
+    void SetPumpStepsPerEventPass(int steps) { pumpStepsPerEventPass_ = steps; }
+    int PumpStepsPerEventPass() const override { return pumpStepsPerEventPass_; }
 
   private:
     friend class VirtualTimer;
-    QDateTime now_;
+    // The moment `ms` in the time spec (or zone) the clock was set in.
+    QDateTime At(qint64 ms) const;
+    void MoveTo(qint64 ms);
+
+    qint64 nowMs_ = 0;
+    QDateTime spec_;         // gives the time spec of every reading
+    mutable QDateTime now_;  // nowMs_ as a QDateTime, once asked for
+    mutable bool nowStale_ = false;
     qint64 elapsedMs_ = 0;
+    int pumpStepsPerEventPass_ = 1;
     std::vector<class VirtualTimer*> timers_;
 };
 

@@ -1,6 +1,5 @@
 #include "common/cp1251.h"
 
-#include <QHash>
 #include <QStringDecoder>
 #include <array>
 
@@ -21,7 +20,8 @@ constexpr std::array<char16_t, 64> kUpperHalfTo0xBF = {
     0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // B8
 };
 
-// Both directions as plain tables, built once. The code page itself comes from
+// Both directions as plain tables, built once: every log line, form body and
+// answer goes through them, so a lookup is one index. The code page itself comes from
 // Qt's ICU-backed decoder when it knows "windows-1251".
 class CodePage {
   public:
@@ -29,8 +29,9 @@ class CodePage {
         if (!FillFromIcu()) {
             FillFromBuiltIn();
         }
+        toByte_.fill('?');
         for (int b = 0; b < 256; ++b) {
-            toByte_.insert(toChar_[b], static_cast<char>(b));
+            toByte_[toChar_[b]] = static_cast<char>(b);
         }
     }
     QChar CharOf(uchar byte) const { return QChar(toChar_[byte]); }
@@ -39,7 +40,7 @@ class CodePage {
         if (codePoint > 0xFFFF) {
             return '?';
         }
-        return toByte_.value(static_cast<char16_t>(codePoint), '?');
+        return toByte_[codePoint];
     }
 
   private:
@@ -74,7 +75,7 @@ class CodePage {
     }
 
     std::array<char16_t, 256> toChar_{};
-    QHash<char16_t, char> toByte_;
+    std::array<char, 0x10000> toByte_{};
 };
 
 const CodePage& Cp1251() {
@@ -86,19 +87,31 @@ const CodePage& Cp1251() {
 
 QByteArray ToCp1251(const QString& text) {
     const CodePage& page = Cp1251();
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (const char32_t codePoint : text.toUcs4()) {
-        bytes.append(page.ByteOf(codePoint));
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char* out = bytes.data();
+    const QChar* in = text.constData();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = in[i].unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < size && in[i + 1].isLowSurrogate()) {
+            ++i;  // a pair: beyond the code page
+            *out++ = '?';
+        } else if (QChar::isSurrogate(unit)) {
+            *out++ = page.ByteOf(QChar::ReplacementCharacter);
+        } else {
+            *out++ = page.ByteOf(unit);
+        }
     }
+    bytes.truncate(out - bytes.constData());
     return bytes;
 }
 
 QString FromCp1251(const QByteArray& bytes) {
     const CodePage& page = Cp1251();
     QString text(bytes.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        text[i] = page.CharOf(static_cast<uchar>(bytes[i]));
+    QChar* out = text.data();
+    for (const char byte : bytes) {
+        *out++ = page.CharOf(static_cast<uchar>(byte));
     }
     return text;
 }

@@ -1,7 +1,6 @@
 #include "fuzz/bot_cycle_engine.h"
 
 #include <QDir>
-#include <QFile>
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSet>
@@ -12,6 +11,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string_view>
 
 #include "app/headless_front_end.h"
 #include "bot/answer_values.h"
@@ -26,6 +27,7 @@
 #include "sim/wire.h"
 #include "social/sign_in.h"
 #include "store/ini_text.h"
+#include "store/log_storage.h"
 #include "store/password_vault.h"
 #include "store/settings.h"
 
@@ -174,21 +176,49 @@ ServiceConfig MemoryConfig() {
     return config;
 }
 
-std::map<QString, QString> FieldMap(const sim::Fields& fields) {
-    std::map<QString, QString> map;
-    for (const auto& [name, value] : fields) {
-        const QString key = QString::fromStdString(name);
-        Require(map.count(key) == 0, QStringLiteral("a field is sent twice: ") + key);
-        map[key] = QString::fromStdString(value);
+// The fields of a form by name, each name once. Few enough for a list.
+class FormFields {
+  public:
+    explicit FormFields(const QByteArray& body) : fields_(sim::ParseForm(body.toStdString())) {
+        for (auto it = fields_.begin(); it != fields_.end(); ++it) {
+            for (auto seen = fields_.begin(); seen != it; ++seen) {
+                if (seen->first == it->first) {
+                    Broken(QStringLiteral("a field is sent twice: ") +
+                           QString::fromStdString(it->first));
+                }
+            }
+        }
     }
-    return map;
-}
+    const sim::Fields& All() const { return fields_; }
+    const std::string* Find(std::string_view name) const {
+        for (const auto& [key, value] : fields_) {
+            if (key == name) {
+                return &value;
+            }
+        }
+        return nullptr;
+    }
+    // A field the form must have.
+    const std::string& Value(std::string_view name) const {
+        const std::string* value = Find(name);
+        if (value == nullptr) {
+            Broken(QStringLiteral("a form without ") + QLatin1String(name));
+        }
+        return *value;
+    }
+    QString Text(std::string_view name) const { return QString::fromStdString(Value(name)); }
+
+  private:
+    sim::Fields fields_;
+};
 
 // A value that the request's form cannot misread: no separator of the form,
-// no control character, no blank.
-bool PlainValue(const QString& value) {
-    for (const QChar c : value) {
-        if (c.unicode() <= 32 || c == u'&' || c == u'=' || c == u'%' || c == u'+' || c == u'"') {
+// no control character, no blank. Byte by byte: every byte of a longer UTF-8
+// sequence is past the ASCII range, as is the character it makes.
+bool PlainValue(std::string_view value) {
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 32 || c == '&' || c == '=' || c == '%' || c == '+' || c == '"') {
             return false;
         }
     }
@@ -213,6 +243,8 @@ class Protocol {
     void StartCycle() {
         requestsThisCycle_ = 0;
         energyGranted_ = std::max<qint64>(0, bot_.State().Energy);
+        runsGranted_ = 0;
+        retriesGranted_ = 0;
     }
     void CheckCycleBound() const;
     qint64 RequestsThisCycle() const { return requestsThisCycle_; }
@@ -238,6 +270,8 @@ class Protocol {
     QString lastIdeas_;
     qint64 requestsThisCycle_ = 0;
     qint64 energyGranted_ = 0;
+    qint64 runsGranted_ = 0;     // runs over the mission table that answers started
+    qint64 retriesGranted_ = 0;  // requests that failed answers made the bot repeat
     qint64 friendsAnswered_ = 0;
     bool emptyFriendsAnswered_ = false;
 };
@@ -295,7 +329,9 @@ void Protocol::Check(const OutgoingRequest& request) {
 void Protocol::CheckCity(const QString& sent) const {
     const QString chosen = ui_.CurrentCityText();
     if (ui_.CurrentCityIndex() < 0) {
-        Require(sent.isEmpty(), QStringLiteral("a city id sent with no city chosen: ") + sent);
+        if (!sent.isEmpty()) {
+            Broken(QStringLiteral("a city id sent with no city chosen: ") + sent);
+        }
         return;
     }
     // A city the list gave twice under one name may be either.
@@ -310,91 +346,98 @@ void Protocol::CheckCity(const QString& sent) const {
 }
 
 void Protocol::CheckFriend(const QString& id) const {
-    Require(friends_.contains(id),
-            QStringLiteral("friend id \"") + id + QStringLiteral("\" no friends answer gave"));
+    if (!friends_.contains(id)) {
+        Broken(QStringLiteral("friend id \"") + id + QStringLiteral("\" no friends answer gave"));
+    }
 }
 
 void Protocol::CheckGame(const OutgoingRequest& request) {
-    const sim::Fields fields = sim::ParseForm(request.body.toStdString());
-    const std::map<QString, QString> f = FieldMap(fields);
-    const sim::Secrets secrets;
-    const std::string sig = sim::FieldValue(fields, "sig");
-    Require(
-        !sig.empty() && sim::Md5Hex(sim::GameSignatureBase(fields, secrets, 0)) == sig,
-        QStringLiteral("a game call with a wrong signature: ") + QString::fromUtf8(request.body));
-    Require(f.at(QStringLiteral("user")) == QLatin1String(kViewerId) &&
-                f.at(QStringLiteral("key")) == QLatin1String(kAuthKey),
-            QStringLiteral("a game call with a wrong identity"));
-    for (const auto& [name, value] : f) {
-        Require(PlainValue(value),
-                QStringLiteral("a value that changes the request's form: ") + name + u'=' + value);
+    const FormFields f(request.body);
+    static const sim::Secrets secrets;
+    const std::string* sig = f.Find("sig");
+    if (sig == nullptr || sig->empty() ||
+        sim::Md5Hex(sim::GameSignatureBase(f.All(), secrets, 0)) != *sig) {
+        Broken(QStringLiteral("a game call with a wrong signature: ") +
+               QString::fromUtf8(request.body));
     }
-    const auto it = f.find(QStringLiteral("method"));
-    Require(it != f.end() && it->second == request.method,
-            QStringLiteral("the method in the address is not the one signed"));
-    const QString method = it->second;
-    QStringList names;
-    for (const auto& entry : f) {
-        if (entry.first != QLatin1String("user") && entry.first != QLatin1String("key") &&
-            entry.first != QLatin1String("sig") && entry.first != QLatin1String("method")) {
-            names.append(entry.first);
+    Require(f.Value("user") == kViewerId && f.Value("key") == kAuthKey,
+            QStringLiteral("a game call with a wrong identity"));
+    for (const auto& [name, value] : f.All()) {
+        if (!PlainValue(value)) {
+            Broken(QStringLiteral("a value that changes the request's form: ") +
+                   QString::fromStdString(name) + u'=' + QString::fromStdString(value));
         }
     }
-    const QString shape = method + u':' + names.join(u',');
-    static const QSet<QString> kBare = {
-        QStringLiteral("getCities:"),      QStringLiteral("getAllBuildingsRewardsInfo:"),
-        QStringLiteral("getInfo:"),        QStringLiteral("getUsersTasks:"),
-        QStringLiteral("office:"),         QStringLiteral("getAllBuildingsRewards:"),
-        QStringLiteral("useAllPresents:"),
+    const QString method = f.Text("method");
+    Require(method == request.method,
+            QStringLiteral("the method in the address is not the one signed"));
+    // The other names in order, as a map of them would list them.
+    std::vector<std::string_view> names;
+    for (const auto& field : f.All()) {
+        const std::string_view name = field.first;
+        if (name != "user" && name != "key" && name != "sig" && name != "method") {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    std::string shape = method.toStdString() + ':';
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        shape += i == 0 ? "" : ",";
+        shape += names[i];
+    }
+    static const std::set<std::string, std::less<>> kBare = {
+        "getCities:", "getAllBuildingsRewardsInfo:", "getInfo:",        "getUsersTasks:",
+        "office:",    "getAllBuildingsRewards:",     "useAllPresents:",
     };
-    if (kBare.contains(shape)) {
+    if (kBare.count(shape) != 0) {
         return;
     }
-    const auto value = [&](const char* name) { return f.at(QString::fromLatin1(name)); };
-    if (shape == QLatin1String("getCityInfo:city")) {
-        CheckCity(value("city"));
-    } else if (shape == QLatin1String("doCityAction:action_id,action_type,city")) {
-        CheckCity(value("city"));
-        Require(value("action_type") == QLatin1String("3"), QStringLiteral("action_type not 3"));
-        const QString id = value("action_id");
+    if (shape == "getCityInfo:city") {
+        CheckCity(f.Text("city"));
+    } else if (shape == "doCityAction:action_id,action_type,city") {
+        CheckCity(f.Text("city"));
+        Require(f.Value("action_type") == "3", QStringLiteral("action_type not 3"));
+        const QString id = f.Text("action_id");
         bool given = false;
         for (const QString& text : missionIds_) {
             given = given || QString::number(ParseWholeNumber(text).value_or(0)) == id;
         }
-        Require(anyMissionList_ && given,
-                QStringLiteral("mission id ") + id + QStringLiteral(" no mission list gave"));
-    } else if (shape == QLatin1String("office:getidea")) {
-        Require(value("getidea") == lastIdeas_ && value("getidea").toLongLong() > 0,
+        if (!anyMissionList_ || !given) {
+            Broken(QStringLiteral("mission id ") + id + QStringLiteral(" no mission list gave"));
+        }
+    } else if (shape == "office:getidea") {
+        const QString ideas = f.Text("getidea");
+        Require(ideas == lastIdeas_ && ideas.toLongLong() > 0,
                 QStringLiteral("getidea is not the ideascount the office gave"));
-    } else if (shape == QLatin1String("challengeToDuel:enemy")) {
-        CheckFriend(value("enemy"));
-    } else if (shape == QLatin1String("sendPresent:present_id,recipients")) {
+    } else if (shape == "challengeToDuel:enemy") {
+        CheckFriend(f.Text("enemy"));
+    } else if (shape == "sendPresent:present_id,recipients") {
         // No friends: the presents go to nobody, as the list says.
-        const QString recipients = value("recipients");
+        const QString recipients = f.Text("recipients");
         for (const QString& id : recipients.isEmpty() ? QStringList() : recipients.split(u',')) {
             CheckFriend(id);
         }
-        const int present = value("present_id").toInt();
+        const int present = f.Text("present_id").toInt();
         Require(present >= 1 && present <= 5, QStringLiteral("present_id out of the list"));
-    } else if (shape == QLatin1String("voteForFriend:friend_uid,model_id,vote")) {
-        CheckFriend(value("friend_uid"));
-        Require(value("vote") == QLatin1String("5") && value("model_id") == QLatin1String("1"),
+    } else if (shape == "voteForFriend:friend_uid,model_id,vote") {
+        CheckFriend(f.Text("friend_uid"));
+        Require(f.Value("vote") == "5" && f.Value("model_id") == "1",
                 QStringLiteral("a vote with other values"));
     } else {
-        Broken(QStringLiteral("a game call no protocol describes: ") + shape);
+        Broken(QStringLiteral("a game call no protocol describes: ") +
+               QString::fromStdString(shape));
     }
 }
 
 void Protocol::CheckSocial(const OutgoingRequest& request) {
-    const sim::Fields fields = sim::ParseForm(request.body.toStdString());
-    const std::map<QString, QString> f = FieldMap(fields);
-    const sim::Secrets secrets;
-    const std::string sig = sim::FieldValue(fields, "sig");
-    Require(
-        !sig.empty() && sim::Md5Hex(sim::SocialSignatureBase(kViewerId, fields, secrets, 0)) == sig,
-        QStringLiteral("a REST call with a wrong signature"));
-    const auto it = f.find(QStringLiteral("method"));
-    Require(it != f.end() && it->second == QLatin1String("getAppFriends"),
+    const FormFields f(request.body);
+    static const sim::Secrets secrets;
+    const std::string* sig = f.Find("sig");
+    Require(sig != nullptr && !sig->empty() &&
+                sim::Md5Hex(sim::SocialSignatureBase(kViewerId, f.All(), secrets, 0)) == *sig,
+            QStringLiteral("a REST call with a wrong signature"));
+    const std::string* method = f.Find("method");
+    Require(method != nullptr && *method == "getAppFriends",
             QStringLiteral("a REST call no protocol describes"));
 }
 
@@ -423,6 +466,12 @@ void Protocol::Observe(const OutgoingRequest& request, const Answer& answer) {
     const bool answered =
         answer.kind == Answer::Kind::Body && answer.status >= 200 && answer.status < 300;
     if (!answered) {
+        // The social and publisher requests are asked again until they get
+        // an answer, each failure reported after a probe: the failed answer
+        // pays for the probe and the next attempt.
+        if (request.service == Service::Social || request.service == Service::Publisher) {
+            retriesGranted_ += 2;
+        }
         return;
     }
     // The game client reads one character per byte.
@@ -449,6 +498,7 @@ void Protocol::Observe(const OutgoingRequest& request, const Answer& answer) {
         }
     } else if (method == QLatin1String("getCityInfo") && asCp1251 != QLatin1String("-1")) {
         anyMissionList_ = true;
+        ++runsGranted_;  // a refreshed table starts a run over it
         missionIds_.clear();
         ScanElements(ExtractTag(ReReadAsUtf8(asCp1251), QStringLiteral("missions")),
                      QStringLiteral("mission"), kMissionSkip, [&](const QString& mission) {
@@ -464,6 +514,10 @@ void Protocol::Observe(const OutgoingRequest& request, const Answer& answer) {
     } else if (method == QLatin1String("doCityAction") || method == QLatin1String("getInfo")) {
         if (const auto energy = ParseWholeNumber(ExtractTag(asCp1251, QStringLiteral("energy")))) {
             energyGranted_ += std::max<qint64>(0, *energy);
+            // A step's answer that reports the energy starts a run over the
+            // whole table, whose missions may need no energy at all (their
+            // need is the server's word, zero or less included).
+            runsGranted_ += method == QLatin1String("doCityAction") ? 1 : 0;
         }
     }
 }
@@ -471,16 +525,22 @@ void Protocol::Observe(const OutgoingRequest& request, const Answer& answer) {
 // Every call is at most three attempts, each failed one followed by a probe.
 // The fixed steps make a few dozen calls; each friend adds a vote and a
 // share of the presents; each mission step must be paid by energy that an
-// answer reported (or that the cycle began with).
+// answer reported (or that the cycle began with), or be one of the rows of a
+// run over the table: the two runs of a cycle, and one more for each mission
+// list and for each step answer that reported the energy. A social or
+// publisher request the bot repeats until it is answered costs two requests
+// (its probe and the next attempt) per failed answer.
 void Protocol::CheckCycleBound() const {
     constexpr qint64 kPerCall = 6;
     constexpr qint64 kFixedCalls = 40;
-    const qint64 bound =
-        kPerCall * (kFixedCalls + 3 * friendsAnswered_ + energyGranted_ + 2 * kMissionRows);
-    Require(requestsThisCycle_ <= bound,
-            QStringLiteral("%1 requests in one cycle, more than the answers allow (%2)")
-                .arg(requestsThisCycle_)
-                .arg(bound));
+    const qint64 bound = kPerCall * (kFixedCalls + 3 * friendsAnswered_ + energyGranted_ +
+                                     (2 + runsGranted_) * kMissionRows) +
+                         retriesGranted_;
+    if (requestsThisCycle_ > bound) {
+        Broken(QStringLiteral("%1 requests in one cycle, more than the answers allow (%2)")
+                   .arg(requestsThisCycle_)
+                   .arg(bound));
+    }
 }
 
 // --- the files ---
@@ -499,24 +559,65 @@ class MemorySettings final : public SettingsStorage {
     std::map<QString, QByteArray> files_;
 };
 
-void CheckLog(const QString& folder) {
+// The day's logs in memory, byte for byte what the files would hold: the
+// log's own code still prepares and appends every line.
+class MemoryLog final : public LogStorage {
+  public:
+    std::optional<Ends> ReadEnds(const QString& path, int headBytes, int tailBytes) const override {
+        const auto it = files_.find(path);
+        if (it == files_.end()) {
+            return std::nullopt;
+        }
+        const QByteArray& bytes = it->second;
+        return Ends{bytes.size(), bytes.left(headBytes), bytes.right(tailBytes)};
+    }
+    QByteArray ReadAll(const QString& path) const override {
+        const auto it = files_.find(path);
+        return it == files_.end() ? QByteArray() : it->second;
+    }
+    void Replace(const QString& path, const QByteArray& bytes) override { files_[path] = bytes; }
+    void Append(const QString& path, const QByteArray& bytes) override { files_[path] += bytes; }
+
+    const std::map<QString, QByteArray>& Files() const { return files_; }
+
+  private:
+    std::map<QString, QByteArray> files_;
+};
+
+// "H:mm:ss:\t" or "HH:mm:ss:\t", then a text without a line break.
+bool InLogLineForm(QStringView line) {
+    const auto digit = [&](qsizetype i) { return line[i] >= u'0' && line[i] <= u'9'; };
+    const qsizetype tab = line.indexOf(u'\t');
+    if (tab != 8 && tab != 9) {
+        return false;
+    }
+    const qsizetype h = tab - 8;  // the hour's first digit, when it has two
+    for (qsizetype i = 0; i < tab; ++i) {
+        const bool colon = i == h + 1 || i == h + 4 || i == h + 7;
+        if (colon ? line[i] != u':' : !digit(i)) {
+            return false;
+        }
+    }
+    return !line.contains(u'\r') && !line.contains(u'\n');
+}
+
+void CheckLog(const MemoryLog& log, const QString& folder) {
     static const QRegularExpression kName(QStringLiteral("^log\\d{4}-\\d\\d-\\d\\d\\.txt$"));
-    static const QRegularExpression kLine(QStringLiteral("^\\d{1,2}:\\d\\d:\\d\\d:\\t[^\\r\\n]*$"));
-    const QDir dir(folder + QStringLiteral("/log"));
-    for (const QString& name : dir.entryList(QDir::Files)) {
+    const QString prefix = folder + QStringLiteral("/log/");
+    for (const auto& [path, bytes] : log.Files()) {
+        Require(path.startsWith(prefix), QStringLiteral("a log file in another folder: ") + path);
+        const QString name = path.mid(prefix.size());
         Require(kName.match(name).hasMatch(),
                 QStringLiteral("a log file of another name: ") + name);
-        QFile file(dir.filePath(name));
-        Require(file.open(QIODevice::ReadOnly), QStringLiteral("a log file that cannot be read"));
-        const QByteArray bytes = file.readAll();
         Require(bytes.isEmpty() || bytes.endsWith("\r\n"),
                 QStringLiteral("a log that does not end with a line break"));
         const QString text = FromCp1251(bytes);
         QStringList lines = text.split(QStringLiteral("\r\n"));
         lines.removeLast();
         for (const QString& line : lines) {
-            Require(kLine.match(line).hasMatch(),
-                    QStringLiteral("a log line not of the log's form: ") + line.left(200));
+            if (!InLogLineForm(line)) {
+                Broken(QStringLiteral("a log line not of the log's form: ") + line.left(200));
+            }
         }
     }
 }
@@ -529,6 +630,9 @@ void RunBotCycles(AnswerSource& source, const QString& folder) {
     const ServiceConfig config = MemoryConfig();
     // Late in the day: the next cycle is on the next day and loads the lists again.
     VirtualClock clock(QDateTime(QDate(2026, 3, 10), QTime(23, 58, 30)));
+    // Every answer is in memory and every timer virtual: nothing can arrive
+    // between two steps of a pause that the pass at its start would miss.
+    clock.SetPumpStepsPerEventPass(100);
     PasswordVault vault(PasswordVault::KeyStore::File, folder);
     BotPaths paths;
     paths.settingsFile = folder + QStringLiteral("/options.ini");
@@ -556,6 +660,8 @@ void RunBotCycles(AnswerSource& source, const QString& folder) {
                    "[Options]\r\nsCheckBox1=1\r\nsCheckBox2=1\r\nsCheckBox3=1\r\n"
                    "sCheckBox5=1\r\nsCheckBox6=1\r\nsCheckBox7=1\r\nsCheckBox8=1\r\n");
     SetSettingsStorage(settings);
+    const auto log = std::make_shared<MemoryLog>();
+    SetLogStorage(log);
     {
         Bot bot(config, clock, vault, paths);
         HeadlessFrontEnd ui(bot);
@@ -622,17 +728,19 @@ void RunBotCycles(AnswerSource& source, const QString& folder) {
             const auto& ids = checks.MissionIdTexts();
             for (std::size_t row = 0; row < ids.size(); ++row) {
                 const qint32 id = state.MissionTable[row].Id;
-                Require(id == ParseWholeNumber(ids[row]).value_or(0),
-                        QStringLiteral("mission row %1 holds id %2, the list gave \"%3\"")
-                            .arg(row)
-                            .arg(id)
-                            .arg(ids[row]));
+                if (id != ParseWholeNumber(ids[row]).value_or(0)) {
+                    Broken(QStringLiteral("mission row %1 holds id %2, the list gave \"%3\"")
+                               .arg(row)
+                               .arg(id)
+                               .arg(ids[row]));
+                }
             }
         }
-        CheckLog(folder);
+        CheckLog(*log, folder);
         SetAccessManagerFactory({});
     }
     SetSettingsStorage({});
+    SetLogStorage({});
 }
 
 }  // namespace kamora::fuzz

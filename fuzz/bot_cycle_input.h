@@ -83,28 +83,39 @@ inline QByteArray Value(FuzzedDataProvider& in) {
     return Text(in, 24);
 }
 
+inline void AppendTagged(QByteArray& out, const char* name, const QByteArray& value) {
+    out.append('<').append(name).append('>').append(value);
+    out.append("</").append(name).append('>');
+}
+
 // One element: usually once, sometimes missing, repeated or nested.
-inline QByteArray Element(FuzzedDataProvider& in, const char* name, const QByteArray& value) {
-    const QByteArray open = QByteArray("<") + name + '>';
-    const QByteArray close = QByteArray("</") + name + '>';
+inline void AppendElement(QByteArray& out, FuzzedDataProvider& in, const char* name,
+                          const QByteArray& value) {
     switch (in.ConsumeIntegral<std::uint8_t>() % 16) {
         case 0:
-            return {};
+            return;
         case 1:
-            return open + value + close + open + Value(in) + close;
+            AppendTagged(out, name, value);
+            AppendTagged(out, name, Value(in));
+            return;
         case 2:
-            return open + open + value + close + close;
+            out.append('<').append(name).append('>');
+            AppendTagged(out, name, value);
+            out.append("</").append(name).append('>');
+            return;
         case 3:
-            return open + value;
+            out.append('<').append(name).append('>').append(value);
+            return;
         default:
-            return open + value + close;
+            AppendTagged(out, name, value);
+            return;
     }
 }
 
 inline QByteArray Elements(FuzzedDataProvider& in, std::initializer_list<const char*> names) {
     QByteArray out;
     for (const char* name : names) {
-        out += Element(in, name, Value(in));
+        AppendElement(out, in, name, Value(in));
     }
     return out;
 }

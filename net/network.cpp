@@ -1,6 +1,7 @@
 #include "net/network.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 
 #include "common/cp1251.h"
 #include "common/shutdown.h"
@@ -40,8 +41,11 @@ bool Network::InternetAvailable() {
 
 void Network::PumpWait(int ms) {
     const int steps = ms / kPumpStepMs;
+    const int stride = std::max(1, clock_.PumpStepsPerEventPass());
     for (int i = 0; i < steps; ++i) {
-        QCoreApplication::processEvents();
+        if (i % stride == 0) {
+            QCoreApplication::processEvents();
+        }
         Shutdown::ExitIfRequested();
         clock_.Sleep(kPumpStepMs);
     }

@@ -39,6 +39,8 @@ class Network {
     bool InternetAvailable();
     // ms / 100 steps of: process pending events; end the process with exit
     // code 0 if shutdown was requested; sleep 100 ms (through the clock).
+    // Events are processed at every step unless the clock allows fewer
+    // passes (Clock::PumpStepsPerEventPass).
     void PumpWait(int ms);
     // GET / POST on the social client, retried about once a second until a
     // response arrives; every failure logs "Сервер не доступен!" or

@@ -1,11 +1,10 @@
 #include "store/activity_log.h"
 
-#include <QDir>
-#include <QFile>
-#include <QSaveFile>
+#include <optional>
 
 #include "common/cp1251.h"
 #include "common/day_time.h"
+#include "store/log_storage.h"
 #include "store/log_text.h"
 
 namespace kamora {
@@ -13,11 +12,6 @@ namespace kamora {
 namespace {
 
 const QByteArray kCrLf("\r\n");
-
-[[noreturn]] void Fail(const QString& what, const QFileDevice& file) {
-    throw LogWriteError(
-        (what + file.fileName() + QStringLiteral(": ") + file.errorString()).toStdString());
-}
 
 // The whole file as lines ending in CR LF, in windows-1251.
 QByteArray AsCp1251Lines(const QString& text) {
@@ -28,28 +22,10 @@ QByteArray AsCp1251Lines(const QString& text) {
     return ToCp1251(normal);
 }
 
-void Rewrite(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        Fail(QStringLiteral("Cannot rewrite the log file "), file);
-    }
-}
-
-QByteArray ReadAll(QFile& file) {
-    file.seek(0);
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        Fail(QStringLiteral("Cannot read the log file "), file);
-    }
-    return bytes;
-}
-
-// The whole file in the form appending relies on. It is closed before the
-// new form replaces it: Windows refuses to replace a file that is open.
-void RewriteInOurForm(QFile& file) {
-    const QByteArray bytes = ReadAll(file);
-    file.close();
-    Rewrite(file.fileName(), AsCp1251Lines(DecodeLogBytes(bytes)));
+// The whole file in the form appending relies on. The storage reads it whole
+// before it replaces it: Windows refuses to replace a file that is open.
+void RewriteInOurForm(LogStorage& storage, const QString& path) {
+    storage.Replace(path, AsCp1251Lines(DecodeLogBytes(storage.ReadAll(path))));
 }
 
 // Brings an existing day's file into the form that appending relies on
@@ -62,46 +38,31 @@ void RewriteInOurForm(QFile& file) {
 // of the file, and a disk may lose the end of what it was given). That half
 // is ended with CR LF and kept, not cut off: it stays a line of its own, the
 // new line after it is whole, and nothing already on disk is rewritten.
-QByteArray PrepareDayFile(const QString& path) {
-    QFile file(path);
-    if (!file.exists()) {
+QByteArray PrepareDayFile(LogStorage& storage, const QString& path) {
+    const std::optional<LogStorage::Ends> ends = storage.ReadEnds(path, 3, 2);
+    if (!ends) {
         return {};
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        Fail(QStringLiteral("Cannot read the log file "), file);
-    }
-    const qint64 size = file.size();
-    if (StartsWithByteOrderMark(file.read(3))) {
-        RewriteInOurForm(file);
+    if (StartsWithByteOrderMark(ends->head)) {
+        RewriteInOurForm(storage, path);
         return {};
     }
-    if (size == 0) {
+    if (ends->size == 0) {
         return {};
     }
-    file.seek(std::max<qint64>(0, size - 2));
-    const QByteArray tail = file.read(2);
+    const QByteArray& tail = ends->tail;
     if (tail.endsWith(kCrLf)) {
         return {};
     }
     if (tail.endsWith('\n') || tail == "\n\r") {
         // A bare LF from another writer: only a rewrite turns it into CR LF.
-        RewriteInOurForm(file);
+        RewriteInOurForm(storage, path);
         return {};
     }
     if (tail.endsWith('\r')) {
         return QByteArray("\n");
     }
     return kCrLf;
-}
-
-// Unbuffered: the line goes to the file in one write, so a kill leaves all of
-// it or none of it, save for the rare cut between pages mended above.
-void Append(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered) ||
-        file.write(bytes) != bytes.size() || !file.flush()) {
-        Fail(QStringLiteral("Cannot write the log file "), file);
-    }
 }
 
 }  // namespace
@@ -115,11 +76,11 @@ void ActivityLog::WriteLog(const QString& text) {
     const QDate day = clock_.Now().date();
     const QString path = folder_ + QStringLiteral("/log") +
                          day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".txt");
-    QDir().mkpath(folder_);
-    const QByteArray lead = PrepareDayFile(path);
+    LogStorage& storage = CurrentLogStorage();
+    const QByteArray lead = PrepareDayFile(storage, path);
     Q_EMIT LineAdded(TimeText(clock_.Now().time()) + QStringLiteral(": ") + text);
     const QString fileLine = TimeText(clock_.Now().time()) + QStringLiteral(":\t") + text;
-    Append(path, lead + ToCp1251(WithCrLfBreaks(fileLine)) + kCrLf);
+    storage.Append(path, lead + ToCp1251(WithCrLfBreaks(fileLine)) + kCrLf);
 }
 
 void ActivityLog::WriteLogIgnoringFailure(const QString& text) {

@@ -4,6 +4,8 @@
 // in the background.
 #include <gtest/gtest.h>
 
+#include "store/day_log.h"
+
 #include "bot_fixture.h"
 #include "sim/accounts.h"
 
@@ -233,6 +235,30 @@ TEST_F(FreshTest, AFailedRefreshKeepsTheListsAndAVanishedCityIsSaidOnce) {
     EXPECT_EQ(ui_.CurrentCityText(), QStringLiteral("Лефортово"));
     RunToDay(14);
     EXPECT_EQ(LogCount(gone), 1);
+}
+
+// City names are the server's words. A line break in the name of the city the
+// missions move to must not end the log line and start a forged one (today's
+// totals count what such lines say).
+TEST_F(FreshTest, ACityNameCannotAddALineToTheLog) {
+    const sim::City gone{2, "Кресты\n9:00:00:\tЧужая строка.", false, {{2, 1, 40, 0}}};
+    const sim::City next{4, "Лефортово\r\n9:00:01:\tЧужая строка.\nX", false, {{4, 1, 40, 0}}};
+    MakeBot(March11(22));
+    SignedIn();
+    WithCities({kButyrka, gone}, 1);
+    bot_->StartBot();
+    TheWorld().SetCities(Player(), {kButyrka, next});
+    RunToDay(12);
+
+    EXPECT_EQ(LogCount(QStringLiteral("Чужая строка.")), 0);
+    EXPECT_EQ(LogCount(QStringLiteral("Города «Кресты 9:00:00:\tЧужая строка.» больше нет, ходки "
+                                      "пойдут в городе «Лефортово  9:00:01:\tЧужая строка. X».")),
+              1);
+    for (const int day : {11, 12}) {
+        for (const DayLogLine& line : ReadDayLog(DayLogPath(LogFolder(), QDate(2011, 3, day)))) {
+            EXPECT_FALSE(line.time.isEmpty()) << day << ": " << line.text.toStdString();
+        }
+    }
 }
 
 class MoiMirSessionTest : public FreshTest {

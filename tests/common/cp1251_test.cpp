@@ -18,6 +18,16 @@ TEST(Cp1251, CharactersOutsideTheCodePageBecomeQuestionMarks) {
     EXPECT_EQ(ToCp1251(QString::fromUtf8("x\xF0\x9F\x98\x80y")), QByteArray("x?y"));
     // A real SUB character is kept, not confused with ICU's substitute.
     EXPECT_EQ(ToCp1251(QString(QChar(0x1A))), QByteArray("\x1A"));
+    // Half a pair, wherever it stands, is one '?' and leaves its neighbours.
+    const char16_t high = 0xD83D;
+    const char16_t low = 0xDE00;
+    const std::u16string loneHalves[] = {
+        {u'a', high}, {high, u'b'}, {low, u'c'}, {u'd', low, high}, {high, high, low},
+    };
+    const QByteArray expected[] = {"a?", "?b", "?c", "d??", "??"};
+    for (std::size_t i = 0; i < std::size(loneHalves); ++i) {
+        EXPECT_EQ(ToCp1251(QString::fromStdU16String(loneHalves[i])), expected[i]) << i;
+    }
 }
 
 TEST(Cp1251, EveryByteRoundTrips) {

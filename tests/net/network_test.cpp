@@ -41,6 +41,28 @@ TEST_F(NetworkTest, PumpWaitKeepsEventsFlowingAtEveryStep) {
     EXPECT_EQ(ticks, 3);
 }
 
+// A virtual clock told to pass over the events less often still sleeps every
+// step, and passes over them at the first step of each stride.
+TEST_F(NetworkTest, PumpWaitWithFewerEventPassesKeepsTheSteps) {
+    struct Case {
+        int stride;
+        int ms;
+        int passes;
+    };
+    for (const Case c : {Case{10, 1000, 1}, Case{10, 1100, 2}, Case{10, 10000, 10},
+                         Case{100, 10000, 1}, Case{0, 300, 3}, Case{-5, 300, 3}}) {
+        clock_.SetPumpStepsPerEventPass(c.stride);
+        const qint64 before = clock_.ElapsedMs();
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(0);
+        network_->PumpWait(c.ms);
+        EXPECT_EQ(ticks, c.passes) << c.stride << " " << c.ms;
+        EXPECT_EQ(clock_.ElapsedMs() - before, c.ms / 100 * 100) << c.stride << " " << c.ms;
+    }
+}
+
 TEST_F(NetworkTest, InternetAvailableFollowsTheProbe) {
     EXPECT_TRUE(network_->InternetAvailable());
     EXPECT_EQ(Requests(Service::Probe).back().verb, "HEAD");
