@@ -149,7 +149,7 @@ class VirtualTimer final : public Timer {
 };
 
 VirtualClock::VirtualClock(QDateTime start)
-    : nowMs_(start.toMSecsSinceEpoch()), spec_(start), now_(std::move(start)) {}
+    : nowMs_(start.toMSecsSinceEpoch()), kindOfTime_(start), now_(std::move(start)) {}
 VirtualClock::~VirtualClock() {
     for (auto* t : timers_) {
         t->Detach();
@@ -157,10 +157,10 @@ VirtualClock::~VirtualClock() {
 }
 
 QDateTime VirtualClock::At(qint64 ms) const {
-    if (spec_.timeSpec() == Qt::TimeZone) {
-        return QDateTime::fromMSecsSinceEpoch(ms, spec_.timeZone());
+    if (kindOfTime_.timeSpec() == Qt::TimeZone) {
+        return QDateTime::fromMSecsSinceEpoch(ms, kindOfTime_.timeZone());
     }
-    return QDateTime::fromMSecsSinceEpoch(ms, spec_.timeSpec(), spec_.offsetFromUtc());
+    return QDateTime::fromMSecsSinceEpoch(ms, kindOfTime_.timeSpec(), kindOfTime_.offsetFromUtc());
 }
 
 QDateTime VirtualClock::Now() const {
@@ -173,7 +173,7 @@ QDateTime VirtualClock::Now() const {
 
 void VirtualClock::SetNow(const QDateTime& now) {
     nowMs_ = now.toMSecsSinceEpoch();
-    spec_ = now;
+    kindOfTime_ = now;
     now_ = now;
     nowStale_ = false;
 }

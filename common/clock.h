@@ -1,6 +1,6 @@
 #pragma once
 // The single seam for time. Every clock read, every wait and every timer of the
-// program goes through a Clock, so tests can run the specified timing in virtual
+// program goes through a Clock, so tests can run the program's own timing in virtual
 // or scaled time while the program itself keeps real seconds.
 
 #include <QDateTime>
@@ -99,12 +99,13 @@ class VirtualClock final : public Clock {
 
   private:
     friend class VirtualTimer;
-    // The moment `ms` in the time spec (or zone) the clock was set in.
+    // The moment `ms` in the kind of time (local, UTC, an offset or a zone)
+    // the clock was set in.
     QDateTime At(qint64 ms) const;
     void MoveTo(qint64 ms);
 
     qint64 nowMs_ = 0;
-    QDateTime spec_;         // gives the time spec of every reading
+    QDateTime kindOfTime_;   // gives every reading its kind of time
     mutable QDateTime now_;  // nowMs_ as a QDateTime, once asked for
     mutable bool nowStale_ = false;
     qint64 elapsedMs_ = 0;

@@ -61,7 +61,7 @@ void ExpectChildStoppedInTheNestedLoop(const char* childTest) {
 
 // As the programs do: handlers first, then the loop's watch; `ask` runs
 // inside a nested loop, which the stop must end.
-void StopInANestedLoop(const std::function<void()>& ask) {
+void StopInANestedLoop(const std::function<void(QEventLoop& inner)>& ask) {
     CatchStopSignals();
     QEventLoop outer;
     QEventLoop inner;
@@ -75,7 +75,7 @@ void StopInANestedLoop(const std::function<void()>& ask) {
         outer.quit();
     });
     QTimer::singleShot(0, &outer, [&] {
-        QTimer::singleShot(0, &inner, ask);
+        QTimer::singleShot(0, &inner, [&] { ask(inner); });
         QTimer::singleShot(20000, &inner, &QEventLoop::quit);
         inner.exec();
         outer.quit();
@@ -95,15 +95,15 @@ TEST(StopSignals, CloseMessageReachesTheLoopThatRuns) {
 
 TEST(StopSignalsChild, CtrlBreakEndsANestedLoop) {
     KAMORA_CHILD_ONLY(kCtrlBreakChild);
-    StopInANestedLoop([] {
+    StopInANestedLoop([](QEventLoop& inner) {
         if (GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, GetCurrentProcessId())) {
             return;
         }
         if (RunsUnderWine()) {
-            // The parent skips on this line; the loop then ends by its own
-            // time-out, with no stop counted.
+            // The parent skips on this line; no stop is counted.
             std::printf("console event not raised (error %lu)\n", GetLastError());
             std::fflush(stdout);
+            inner.quit();
             return;
         }
         FAIL() << "console event not raised (error " << GetLastError() << ")";
@@ -112,7 +112,7 @@ TEST(StopSignalsChild, CtrlBreakEndsANestedLoop) {
 
 TEST(StopSignalsChild, CloseMessageEndsANestedLoop) {
     KAMORA_CHILD_ONLY(kCloseChild);
-    StopInANestedLoop([] {
+    StopInANestedLoop([](QEventLoop&) {
         ASSERT_TRUE(PostThreadMessageW(GetCurrentThreadId(), WM_CLOSE, 0, 0))
             << "error " << GetLastError();
     });

@@ -1,6 +1,7 @@
 // The virtual clock counts milliseconds and makes a QDateTime only when asked:
-// the readings must be the moments the old local arithmetic gave, in the time
-// spec the clock was set in, with timers firing at their due times in order.
+// the readings must be the moments the old local arithmetic gave, in the kind
+// of time (local, UTC, an offset or a zone) the clock was set in, with timers firing at their due
+// times in order.
 #include <gtest/gtest.h>
 #include <QTimeZone>
 
@@ -9,14 +10,14 @@
 namespace kamora {
 namespace {
 
-struct SpecCase {
+struct TimeKindCase {
     const char* name;
     QDateTime start;
 };
 
-class VirtualClockSpec : public ::testing::TestWithParam<SpecCase> {};
+class VirtualClockTimeKinds : public ::testing::TestWithParam<TimeKindCase> {};
 
-TEST_P(VirtualClockSpec, ReadingsKeepTheSpecAndAddUp) {
+TEST_P(VirtualClockTimeKinds, ReadingsKeepTheirKindOfTimeAndAddUp) {
     const QDateTime start = GetParam().start;
     VirtualClock clock(start);
     EXPECT_EQ(clock.Now(), start);
@@ -32,14 +33,14 @@ TEST_P(VirtualClockSpec, ReadingsKeepTheSpecAndAddUp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Specs, VirtualClockSpec,
-    ::testing::Values(SpecCase{"Local", QDateTime(QDate(2026, 3, 10), QTime(23, 58, 30))},
-                      SpecCase{"Utc", QDateTime(QDate(2026, 3, 28), QTime(23, 0), Qt::UTC)},
-                      SpecCase{"Offset", QDateTime(QDate(2026, 10, 24), QTime(22, 30),
-                                                   Qt::OffsetFromUTC, 3 * 3600)},
-                      SpecCase{"Zone", QDateTime(QDate(2026, 3, 29), QTime(0, 30),
-                                                 QTimeZone(QByteArrayLiteral("UTC+02:00")))}),
-    [](const ::testing::TestParamInfo<SpecCase>& info) { return info.param.name; });
+    Kinds, VirtualClockTimeKinds,
+    ::testing::Values(TimeKindCase{"Local", QDateTime(QDate(2026, 3, 10), QTime(23, 58, 30))},
+                      TimeKindCase{"Utc", QDateTime(QDate(2026, 3, 28), QTime(23, 0), Qt::UTC)},
+                      TimeKindCase{"Offset", QDateTime(QDate(2026, 10, 24), QTime(22, 30),
+                                                       Qt::OffsetFromUTC, 3 * 3600)},
+                      TimeKindCase{"Zone", QDateTime(QDate(2026, 3, 29), QTime(0, 30),
+                                                     QTimeZone(QByteArrayLiteral("UTC+02:00")))}),
+    [](const ::testing::TestParamInfo<TimeKindCase>& info) { return info.param.name; });
 
 // Two timers, one of whose ticks sleeps: every tick sees the clock at its own
 // due time, and the sleep inside a tick moves the clock on for the rest.
