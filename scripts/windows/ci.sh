@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The Windows part of CI: the build and packing of scripts/build-windows.sh,
+# The Windows checks of CI: the build and packing of scripts/build-windows.sh,
 # the test programs under Wine, then the zip and the installer as a user meets
 # them.
 set -euo pipefail
