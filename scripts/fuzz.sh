@@ -39,13 +39,17 @@ fi
 
 scripts/install-deps.sh
 
-launcher=()
-if command -v ccache >/dev/null; then
-    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# A tree configured with the fuzz targets already (scripts/test.sh makes
+# one) is used as it is; any other folder gets a fuzz tree of its own.
+if ! grep -qs '^KAMORA_FUZZ:BOOL=ON$' "$BUILD/CMakeCache.txt"; then
+    launcher=()
+    if command -v ccache >/dev/null; then
+        launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    fi
+    CC=clang CXX=clang++ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAMORA_FUZZ=ON \
+        -DKAMORA_WERROR=ON -DKAMORA_BUILD_TESTS=OFF -DKAMORA_BUILD_BENCHMARKS=OFF "${launcher[@]}" \
+        >/dev/null
 fi
-CC=clang CXX=clang++ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAMORA_FUZZ=ON \
-    -DKAMORA_WERROR=ON -DKAMORA_BUILD_TESTS=OFF -DKAMORA_BUILD_BENCHMARKS=OFF "${launcher[@]}" \
-    >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 # Only the allocating frame of each allocation is kept: recording whole

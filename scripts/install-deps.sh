@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-    build-essential cmake pkg-config git clang-format
+    build-essential cmake ninja-build ccache pkg-config git clang-format
     clang libclang-rt-14-dev
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl1-mesa-dev
     libsodium-dev qtkeychain-qt6-dev zlib1g-dev

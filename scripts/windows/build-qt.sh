@@ -5,6 +5,11 @@
 # options below; a cache without its completion stamp is thrown away and
 # rebuilt, never used. Debian's patches (security fixes among them) are
 # applied. Prints the install prefix as its last line.
+#
+# KAMORA_QT_SEEDS may name a folder of packed prefixes (CI machines keep one):
+# a pack named for this exact key, listed with its checksum in the folder's
+# SHA256SUMS, is unpacked instead of building. Any other pack, or one whose
+# checksum does not match, is ignored and Qt is built as before.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 
@@ -49,6 +54,41 @@ complete() {
 
 if complete; then
     echo "Qt $QT_VERSION for Windows: reusing $prefix" >&2
+    echo "$prefix"
+    exit 0
+fi
+
+# unpack_seed: 0 when a seed for this key was checked, unpacked and complete.
+unpack_seed() {
+    local seeds="${KAMORA_QT_SEEDS:-}" pack sum
+    [ -n "$seeds" ] || return 1
+    pack="$(basename "$prefix").tar.xz"
+    [ -f "$seeds/$pack" ] && [ -f "$seeds/SHA256SUMS" ] || return 1
+    sum="$(awk -v f="$pack" '$2 == f || $2 == "*" f { print $1 }' "$seeds/SHA256SUMS")"
+    if [ -z "$sum" ]; then
+        echo "Qt seed $pack is not in $seeds/SHA256SUMS: ignored" >&2
+        return 1
+    fi
+    if ! echo "$sum  $seeds/$pack" | sha256sum --quiet -c - >&2; then
+        echo "Qt seed $pack does not match its checksum: ignored" >&2
+        return 1
+    fi
+    local unpack="$CACHE_ROOT/.seed-$key.$$"
+    rm -rf "$unpack" "$prefix"
+    mkdir -p "$unpack"
+    tar -xJf "$seeds/$pack" -C "$unpack" || { rm -rf "$unpack"; return 1; }
+    # Whatever the pack holds, only the prefix of this key is taken.
+    if [ -d "$unpack/$(basename "$prefix")" ]; then
+        mv "$unpack/$(basename "$prefix")" "$prefix"
+    fi
+    rm -rf "$unpack"
+    complete || { rm -rf "$prefix"; echo "Qt seed $pack is incomplete: ignored" >&2; return 1; }
+}
+
+mkdir -p "$CACHE_ROOT"
+seed_started=$SECONDS
+if unpack_seed; then
+    echo "Qt $QT_VERSION for Windows: unpacked the checked seed into $prefix in $((SECONDS - seed_started)) s" >&2
     echo "$prefix"
     exit 0
 fi

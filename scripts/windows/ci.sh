@@ -12,7 +12,10 @@ QT_PREFIX="$(bash scripts/windows/build-qt.sh | tail -1)"
 # The downloads are checked whatever the tests say; the exit tells both.
 status=0
 started=$SECONDS
-bash scripts/windows/test-under-wine.sh "$BUILD" "$QT_PREFIX" || status=1
+# Two test programs at a time: they share the prefix, as programs on one
+# Windows account do, and ctest keeps apart those that need the same fixed
+# port (RESOURCE_LOCK in tests/CMakeLists.txt).
+bash scripts/windows/test-under-wine.sh "$BUILD" "$QT_PREFIX" -j2 || status=1
 echo "Windows tests under Wine: $((SECONDS - started)) s"
 started=$SECONDS
 bash scripts/windows/check-downloads.sh || status=1

@@ -10,7 +10,7 @@ PACKAGES=(
     cmake ninja-build dpkg-dev xz-utils
     qt6-base-dev qt6-base-dev-tools
     googletest libcpp-httplib-dev
-    wine wine64 nsis zip unzip
+    wine wine64 nsis zip unzip ccache
     xvfb xauth trayer fonts-wine imagemagick x11-utils procps openssl python3
 )
 
