@@ -18,6 +18,7 @@
 #include "common/clock.h"
 #include "common/service_config.h"
 #include "common/shutdown.h"
+#include "store/account_choices.h"
 #include "store/folder_lock.h"
 #include "store/password_vault.h"
 #include "store/settings.h"
@@ -196,8 +197,7 @@ int PlayUntilStopped(const HeadlessOptions& options, const ServiceConfig& config
     const QString login = options.loginSet ? options.login : bot.SavedLogin();
     const QString envPassword = qEnvironmentVariable("KAMORA_PASSWORD");
     const QString password = envPassword.isEmpty() ? bot.SavedPassword() : envPassword;
-    const bool save =
-        bot.TheSettings().ReadBool(QStringLiteral("Options"), QStringLiteral("sCheckBox28"), false);
+    const bool save = ReadChoices(bot.TheSettings()).saveCredentials;
     ui.SetSignInForm(login, password, save);
     // First the file, then the line: whoever reads the line finds the file.
     KeepStateFile(bot, [login] { return login.trimmed(); });
