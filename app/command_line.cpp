@@ -122,7 +122,7 @@ QString UsageText() {
 QString HeadlessUsageText() {
     return QStringLiteral(
         "Usage: kamora-bot --headless [--config FILE] [--portal 0|1] [--login LOGIN]\n"
-        "       kamora-bot-nox [--config FILE] [--portal 0|1] [--login LOGIN]\n"
+        "       kamora-bot-nox [--config FILE] [--portal 0|1] [--login LOGIN] [--events]\n"
         "       kamora-bot-nox --status [--json] [FOLDER...]\n"
         "\n"
         "Plays the game Kamora without a window, in the current directory. The login\n"
@@ -144,8 +144,11 @@ QString HeadlessUsageText() {
         "                   whether a bot runs there (or is stalled), its last and next\n"
         "                   cycle, today's totals and today's last failure; read from\n"
         "                   the folders' files only. Default folders: every one under\n"
-        "                   ~/.local/share/kamora-bot/accounts\n"
+        "                   the accounts folder: ~/.local/share/kamora-bot/accounts on\n"
+        "                   Linux, Documents\\Kamora Bot\\accounts on Windows\n"
         "  --json           with --status: the same as a JSON array\n"
+        "  --events         JSON lines on standard output instead of the readable\n"
+        "                   lines, one object per event (docs/events.md)\n"
         "  --version        print the version\n"
         "  --help           show this text\n"
         "\n"

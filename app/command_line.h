@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/exit_codes.h"
+
 namespace kamora {
 
 // When, in a run with "--screenshot FILE", the window takes its own picture.
@@ -38,18 +40,6 @@ struct WindowOptions {
     QString screenshotFile;
     ScreenshotMoment screenshotMoment = ScreenshotMoment::SignedOut;
     QString error;  // non-empty when the command line is unusable
-};
-
-// Exit codes of both programs (the window uses 0, 1, 2 and 6 of them).
-enum ExitCode : int {
-    kExitOk = 0,
-    kExitUnusable = 1,        // no display, kamora.ini refused, options.ini or key store unusable
-    kExitUsage = 2,           // bad command line
-    kExitNoCredentials = 3,   // no login or password, or an unusable login or network
-    kExitLaunchParams = 4,    // the application page had no launch parameters
-    kExitVersionRefused = 5,  // the publisher has a newer version
-    kExitFolderTaken = 6,     // another bot runs in this folder
-    kExitStartFailed = 7,     // an error ended the start sequence
 };
 
 QString ProgramVersion();

@@ -5,11 +5,13 @@
 #include <QDir>
 #include <QTextStream>
 #include <QTimer>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
 #include "app/command_line.h"
 #include "app/console_text.h"
+#include "app/event_channel.h"
 #include "app/headless_front_end.h"
 #include "app/state_file_hook.h"
 #include "app/status_report.h"
@@ -18,6 +20,7 @@
 #include "common/clock.h"
 #include "common/service_config.h"
 #include "common/shutdown.h"
+#include "store/account_choices.h"
 #include "store/folder_lock.h"
 #include "store/password_vault.h"
 #include "store/settings.h"
@@ -77,6 +80,7 @@ void ReportProgress(Bot& bot, const QString& login) {
 struct HeadlessOptions {
     bool status = false;
     bool json = false;
+    bool events = false;  // JSON lines on stdout instead of the readable lines
     QStringList folders;  // of --status
     QString portal;
     QString login;
@@ -96,6 +100,7 @@ std::optional<HeadlessOptions> ParseOptions(int& exitCode) {
     parser.addOption({QStringLiteral("time-scale"), QString(), QStringLiteral("N")});
     parser.addOption({QStringLiteral("status"), QString()});
     parser.addOption({QStringLiteral("json"), QString()});
+    parser.addOption({QStringLiteral("events"), QString()});
     if (!parser.parse(QCoreApplication::arguments())) {
         Err() << "kamora-bot: " << parser.errorText() << "\n\n" << HeadlessUsageText() << Qt::flush;
         exitCode = kExitUsage;
@@ -114,6 +119,7 @@ std::optional<HeadlessOptions> ParseOptions(int& exitCode) {
     HeadlessOptions options;
     options.status = parser.isSet(QStringLiteral("status"));
     options.json = parser.isSet(QStringLiteral("json"));
+    options.events = parser.isSet(QStringLiteral("events"));
     options.folders = parser.positionalArguments();
     if ((options.json || !options.folders.isEmpty()) && !options.status) {
         Err() << "kamora-bot: "
@@ -179,14 +185,17 @@ bool TakeFolder(FolderLock& lock) {
 }
 
 // Signs in at once and keeps playing until a signal ends the process.
-int PlayUntilStopped(const HeadlessOptions& options, const ServiceConfig& config) {
-    auto clock = MakeClock(options.timeScale);
+// `message` gets the message that ended the start, if one did.
+int PlayUntilStopped(const HeadlessOptions& options, const ServiceConfig& config, Clock& clock,
+                     EventChannel* events, QString& message) {
     PasswordVault vault;
-    Bot bot(config, *clock, vault);
+    Bot bot(config, clock, vault);
     HeadlessFrontEnd ui(bot);
     bot.AttachFrontEnd(&ui);
-    QObject::connect(&bot.Log(), &ActivityLog::LineAdded,
-                     [](const QString& line) { Out() << line << Qt::endl; });
+    if (events == nullptr) {
+        QObject::connect(&bot.Log(), &ActivityLog::LineAdded,
+                         [](const QString& line) { Out() << line << Qt::endl; });
+    }
 
     int exitCode = kExitOk;
     const std::optional<int> portal = ChoosePortal(options, bot, exitCode);
@@ -196,12 +205,15 @@ int PlayUntilStopped(const HeadlessOptions& options, const ServiceConfig& config
     const QString login = options.loginSet ? options.login : bot.SavedLogin();
     const QString envPassword = qEnvironmentVariable("KAMORA_PASSWORD");
     const QString password = envPassword.isEmpty() ? bot.SavedPassword() : envPassword;
-    const bool save =
-        bot.TheSettings().ReadBool(QStringLiteral("Options"), QStringLiteral("sCheckBox28"), false);
+    const bool save = ReadChoices(bot.TheSettings()).saveCredentials;
     ui.SetSignInForm(login, password, save);
     // First the file, then the line: whoever reads the line finds the file.
     KeepStateFile(bot, [login] { return login.trimmed(); });
-    ReportProgress(bot, login.trimmed());
+    if (events != nullptr) {
+        events->Watch(bot, [login] { return login.trimmed(); });
+    } else {
+        ReportProgress(bot, login.trimmed());
+    }
     bot.sPageControl4Change(*portal);
 
     bool started = false;
@@ -239,7 +251,14 @@ int PlayUntilStopped(const HeadlessOptions& options, const ServiceConfig& config
     if (Shutdown::Instance().IsRequested()) {
         return kExitOk;
     }
-    return QCoreApplication::exec();
+    const int code = QCoreApplication::exec();
+    message = ui.LastMessage();
+    return code;
+}
+
+void WriteEventLine(const QByteArray& line) {
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+    std::fflush(stdout);
 }
 
 int RunHeadlessBot() {
@@ -251,22 +270,36 @@ int RunHeadlessBot() {
     if (options->status) {
         return RunStatus(options->folders, options->json, Out());
     }
+    const auto clock = MakeClock(options->timeScale);
+    std::unique_ptr<EventChannel> events;
+    if (options->events) {
+        events = std::make_unique<EventChannel>(*clock, WriteEventLine);
+        events->Begin();
+    }
+    const auto end = [&events](int code, const QString& message = {}) {
+        if (events) {
+            events->End(code, message);
+        }
+        return code;
+    };
     ServiceConfig config;
     try {
         config = ServiceConfig::FromArguments(QCoreApplication::arguments());
     } catch (const ConfigError& error) {
         Err() << QString::fromUtf8(error.what()) << Qt::endl;
-        return kExitUnusable;
+        return end(kExitUnusable, QString::fromUtf8(error.what()));
     }
     FolderLock lock;
     if (!TakeFolder(lock)) {
-        return kExitFolderTaken;
+        return end(kExitFolderTaken);
     }
     // A stop inside a wait ends the process there, past every destructor.
     QObject lockGuard;
     QObject::connect(&Shutdown::Instance(), &Shutdown::Requested, &lockGuard,
                      [&lock] { lock.Release(); });
-    return PlayUntilStopped(*options, config);
+    QString message;
+    const int code = PlayUntilStopped(*options, config, *clock, events.get(), message);
+    return end(code, message);
 }
 
 }  // namespace

@@ -16,16 +16,7 @@ QTextStream& Err() {
 
 }  // namespace
 
-HeadlessFrontEnd::HeadlessFrontEnd(Bot& bot) : bot_(bot) {
-    // The states the window's action check boxes have before anything is
-    // restored; LoadActionSettings then reads options.ini over them.
-    for (const char* name :
-         {"sCheckBox1", "sCheckBox2", "sCheckBox3", "sCheckBox5", "sCheckBox8"}) {
-        checks_.insert(QString::fromLatin1(name), true);
-    }
-    checks_.insert(QStringLiteral("sCheckBox6"), false);
-    checks_.insert(QStringLiteral("sCheckBox7"), false);
-}
+HeadlessFrontEnd::HeadlessFrontEnd(Bot& bot) : bot_(bot) {}
 
 void HeadlessFrontEnd::SetSignInForm(const QString& login, const QString& password,
                                      bool saveCredentials) {
@@ -35,12 +26,17 @@ void HeadlessFrontEnd::SetSignInForm(const QString& login, const QString& passwo
 }
 
 bool HeadlessFrontEnd::IsChecked(const QString& checkBox) const {
-    return checks_.value(checkBox, false);
+    const std::optional<Choice> choice = ChoiceOfKey(checkBox);
+    return choice && choices_.Get(*choice) != 0;
 }
 
 void HeadlessFrontEnd::SetChecked(const QString& checkBox, bool checked) {
-    const bool changed = checks_.value(checkBox, false) != checked;
-    checks_.insert(checkBox, checked);
+    const std::optional<Choice> choice = ChoiceOfKey(checkBox);
+    if (!choice) {
+        return;
+    }
+    const bool changed = (choices_.Get(*choice) != 0) != checked;
+    choices_.Set(*choice, checked);
     // As with the window's check boxes, a state set from code runs the click
     // handler when it really changes.
     if (changed) {
@@ -49,7 +45,7 @@ void HeadlessFrontEnd::SetChecked(const QString& checkBox, bool checked) {
 }
 
 void HeadlessFrontEnd::SetPresentIndex(int index) {
-    presentIndex_ = (index >= 0 && index < 5) ? index : -1;
+    choices_.present = (index >= 0 && index < 5) ? index : -1;
 }
 
 void HeadlessFrontEnd::SetCityNames(const QStringList& names) {

@@ -4,12 +4,12 @@
 // action choices from options.ini exactly as the window would restore them,
 // messages go to standard error and the activity log to standard output.
 
-#include <QMap>
 #include <QString>
 #include <QStringList>
 
 #include "bot/bot.h"
 #include "bot/front_end.h"
+#include "store/account_choices.h"
 
 namespace kamora {
 
@@ -27,7 +27,7 @@ class HeadlessFrontEnd final : public FrontEnd {
 
     bool IsChecked(const QString& checkBox) const override;
     void SetChecked(const QString& checkBox, bool checked) override;
-    int PresentIndex() const override { return presentIndex_; }
+    int PresentIndex() const override { return choices_.present; }
     void SetPresentIndex(int index) override;
 
     void SetCityNames(const QStringList& names) override;
@@ -52,8 +52,9 @@ class HeadlessFrontEnd final : public FrontEnd {
     QString login_;
     QString password_;
     bool saveCredentials_ = false;
-    QMap<QString, bool> checks_;
-    int presentIndex_ = 4;  // "Чай", as the window starts
+    // The window's states before anything is restored; LoadActionSettings
+    // then reads options.ini over them.
+    AccountChoices choices_;
     QStringList cities_;
     int cityIndex_ = -1;
     QString lastMessage_;

@@ -7,6 +7,7 @@
 
 #include "common/clock.h"
 
+#include "store/accounts_root.h"
 #include "store/day_log.h"
 #include "store/folder_lock.h"
 #include "store/settings.h"
@@ -88,19 +89,6 @@ QString ReadProblem(const QString& folder) {
 
 }  // namespace
 
-QString DefaultAccountsFolder() {
-    return QDir::homePath() + QStringLiteral("/.local/share/kamora-bot/accounts");
-}
-
-QStringList AccountFolders(const QString& accountsFolder) {
-    const QDir dir(accountsFolder);
-    QStringList folders;
-    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-        folders << dir.filePath(name);
-    }
-    return folders;
-}
-
 bool IsFailureMessage(const QString& message) {
     return IsOutageMessage(message) || message.startsWith(QStringLiteral("Не удалось ")) ||
            message.startsWith(QStringLiteral("Вход не выполнен")) ||
@@ -170,8 +158,7 @@ QJsonObject StatusJson(const AccountStatus& status) {
 }
 
 int RunStatus(const QStringList& folders, bool json, QTextStream& out) {
-    const QStringList chosen =
-        folders.isEmpty() ? AccountFolders(DefaultAccountsFolder()) : folders;
+    const QStringList chosen = folders.isEmpty() ? AccountFolders(AccountsRoot()) : folders;
     SystemClock clock;
     const QDateTime now = clock.Now();
     QJsonArray all;
@@ -186,8 +173,7 @@ int RunStatus(const QStringList& folders, bool json, QTextStream& out) {
     if (json) {
         out << QJsonDocument(all).toJson(QJsonDocument::Indented) << Qt::flush;
     } else if (chosen.isEmpty()) {
-        out << QStringLiteral("No account folders under %1.").arg(DefaultAccountsFolder())
-            << Qt::endl;
+        out << QStringLiteral("No account folders under %1.").arg(AccountsRoot()) << Qt::endl;
     }
     return 0;
 }

@@ -15,11 +15,6 @@
 
 namespace kamora {
 
-// A running bot whose next cycle is this much overdue has stopped playing
-// (a cycle that retries through an outage can run long; this is longer). Only
-// the state that the running bot itself wrote counts.
-constexpr qint64 kStalledAfterMs = 15 * 60 * 1000;
-
 struct AccountStatus {
     QString folder;
     QString problem;  // non-empty: the folder could not be read, nothing else is known
@@ -32,11 +27,6 @@ struct AccountStatus {
     bool stalled = false;
 };
 
-// ~/.local/share/kamora-bot/accounts, where the template unit runs its bots.
-QString DefaultAccountsFolder();
-// Its sub-folders, by name.
-QStringList AccountFolders(const QString& accountsFolder);
-
 AccountStatus ReadAccountStatus(const QString& folder, const QDateTime& now);
 
 // Whether a logged message tells that something failed.
@@ -46,7 +36,7 @@ QString StatusLine(const AccountStatus& status, const QDateTime& now);
 QJsonObject StatusJson(const AccountStatus& status);
 
 // "--status [FOLDER...] [--json]": a line (or a JSON object in one array) per
-// folder, by default every folder under DefaultAccountsFolder(). Exit code 0,
+// folder, by default every folder under AccountsRoot(). Exit code 0,
 // also for folders that could not be read (each says so).
 int RunStatus(const QStringList& folders, bool json, QTextStream& out);
 

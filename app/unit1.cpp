@@ -44,9 +44,6 @@ QString Caption(const StateRecord& state, const QString& brand, const QString& l
            state.EditionSuffix;
 }
 
-const char* const kActionCheckBoxes[] = {"sCheckBox1", "sCheckBox2", "sCheckBox3", "sCheckBox5",
-                                         "sCheckBox6", "sCheckBox7", "sCheckBox8"};
-
 }  // namespace
 
 TForm1::TForm1(Bot& bot, QWidget* parent)
@@ -103,8 +100,8 @@ void TForm1::ConnectHandlers() {
     connect(sCheckBox21, &QCheckBox::clicked, this,
             [this] { Guarded([this] { sCheckBox21Click(); }); });
     QList<QCheckBox*> generic{sCheckBox28};
-    for (const char* name : kActionCheckBoxes) {
-        generic << CheckBox(QString::fromLatin1(name));
+    for (const Choice box : ActionBoxes()) {
+        generic << CheckBox(ChoiceKey(box));
     }
     for (QCheckBox* box : generic) {
         connect(box, &QCheckBox::clicked, this,

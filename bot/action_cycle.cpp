@@ -7,6 +7,7 @@
 #include "bot/bot.h"
 #include "bot/flag_scope.h"
 #include "game/extract_tag.h"
+#include "store/account_choices.h"
 
 namespace kamora {
 
@@ -41,8 +42,8 @@ void Guarded(Step&& step) {
     }
 }
 
-bool Checked(FrontEnd& ui, const char* box) {
-    return ui.IsChecked(QString::fromLatin1(box));
+bool Checked(FrontEnd& ui, Choice box) {
+    return ui.IsChecked(ChoiceKey(box));
 }
 
 // Milliseconds from now until `when`, truncated toward zero. Day-based
@@ -117,7 +118,7 @@ void Bot::RunOneCycle() {
 }
 
 void Bot::StepMissions() {
-    if (Checked(Ui(), "sCheckBox3")) {
+    if (Checked(Ui(), Choice::Missions)) {
         PlayMissions();
     }
 }
@@ -134,7 +135,7 @@ void Bot::StepDailyTasks(const CycleStamp& stamp) {
 }
 
 void Bot::StepDuels(const CycleStamp& stamp) {
-    if (!FriendStepsMayRun() || !Checked(Ui(), "sCheckBox7") || !GateOpen(kDuelGate, stamp)) {
+    if (!FriendStepsMayRun() || !Checked(Ui(), Choice::Duels) || !GateOpen(kDuelGate, stamp)) {
         return;
     }
     // The day's two duels count as done only when both went out; after a
@@ -159,7 +160,7 @@ void Bot::StepDuels(const CycleStamp& stamp) {
 }
 
 void Bot::StepCigarettes() {
-    if (!Checked(Ui(), "sCheckBox1")) {
+    if (!Checked(Ui(), Choice::Cigarettes)) {
         return;
     }
     const QString office = game_->CallGame(QStringLiteral("method=office"));
@@ -178,7 +179,7 @@ void Bot::StepCigarettes() {
 }
 
 void Bot::StepBuildingRewards() {
-    if (!Checked(Ui(), "sCheckBox2") || state_.NextProfitTime > ToDayTime(clock_.Now())) {
+    if (!Checked(Ui(), Choice::Rewards) || state_.NextProfitTime > ToDayTime(clock_.Now())) {
         return;
     }
     // Nothing collected: NextProfitTime stays due, so the next cycle tries
@@ -196,7 +197,7 @@ void Bot::StepBuildingRewards() {
 }
 
 void Bot::StepCollectPresents(const CycleStamp& stamp) {
-    if (!Checked(Ui(), "sCheckBox8") || !GateOpen(kTakeFoodGate, stamp)) {
+    if (!Checked(Ui(), Choice::CollectPresents) || !GateOpen(kTakeFoodGate, stamp)) {
         return;
     }
     if (Failed(game_->CallGame(QStringLiteral("method=useAllPresents")))) {
@@ -206,13 +207,14 @@ void Bot::StepCollectPresents(const CycleStamp& stamp) {
         WriteStepLog(QStringLiteral("Собрали подогревы."));
     }
     // Presents restore energy: the missions get a second chance.
-    if (Checked(Ui(), "sCheckBox3")) {
+    if (Checked(Ui(), Choice::Missions)) {
         PlayMissions();
     }
 }
 
 void Bot::StepSendPresents(const CycleStamp& stamp) {
-    if (!FriendStepsMayRun() || !Checked(Ui(), "sCheckBox5") || !GateOpen(kGiveFoodGate, stamp)) {
+    if (!FriendStepsMayRun() || !Checked(Ui(), Choice::SendPresents) ||
+        !GateOpen(kGiveFoodGate, stamp)) {
         return;
     }
     const int presentId = Ui().PresentIndex() + 1;
@@ -228,7 +230,7 @@ void Bot::StepSendPresents(const CycleStamp& stamp) {
 
 void Bot::StepVotes(const CycleStamp& stamp) {
     FrontEnd& ui = Ui();
-    if (!FriendStepsMayRun() || !Checked(ui, "sCheckBox6") || !GateOpen(kFrStrGate, stamp)) {
+    if (!FriendStepsMayRun() || !Checked(ui, Choice::Votes) || !GateOpen(kFrStrGate, stamp)) {
         return;
     }
     const QStringList friends = state_.FriendIds;

@@ -7,6 +7,7 @@
 #include "bot/answer_values.h"
 #include "bot/flag_scope.h"
 #include "net/retries_cancelled.h"
+#include "store/account_choices.h"
 
 namespace kamora {
 
@@ -17,10 +18,6 @@ constexpr int kEnergyTickMs = 300000;
 
 const QString kUser = QStringLiteral("user");
 const QString kOptions = QStringLiteral("Options");
-
-// The check boxes whose saved state LoadActionSettings restores, in order.
-const char* const kActionCheckBoxes[] = {"sCheckBox1", "sCheckBox2", "sCheckBox3", "sCheckBox5",
-                                         "sCheckBox6", "sCheckBox7", "sCheckBox8"};
 
 }  // namespace
 
@@ -94,12 +91,12 @@ void Bot::sComboBox1Change(const QString& comboBox, int index) {
 
 void Bot::LoadActionSettings() {
     FrontEnd& ui = Ui();
-    for (const char* box : kActionCheckBoxes) {
-        const QString name = QString::fromLatin1(box);
-        ui.SetChecked(name, settings_->ReadBool(kOptions, name, ui.IsChecked(name)));
+    // A missing key leaves the control as it is.
+    for (const Choice box : ActionBoxes()) {
+        const QString name = ChoiceKey(box);
+        ui.SetChecked(name, ReadChoice(*settings_, box, ui.IsChecked(name)) != 0);
     }
-    ui.SetPresentIndex(
-        settings_->ReadInteger(kOptions, QStringLiteral("sComboBox1"), ui.PresentIndex()));
+    ui.SetPresentIndex(ReadChoice(*settings_, Choice::Present, ui.PresentIndex()));
 }
 
 // --- sign-in button ---

@@ -7,6 +7,7 @@
 #include "bot/bot.h"
 #include "bot/element_scan.h"
 #include "game/extract_tag.h"
+#include "store/account_choices.h"
 #include "store/today_totals.h"
 
 namespace kamora {
@@ -69,8 +70,7 @@ void Bot::ShowCities(const NameValueList& cities) {
 }
 
 void Bot::SelectSavedCity() {
-    const int saved =
-        settings_->ReadInteger(QStringLiteral("Options"), QStringLiteral("sComboBox4"), 0);
+    const int saved = ReadChoice(*settings_, Choice::City, 0);
     Ui().SelectCity(saved < 0 ? 0 : saved);
 }
 
@@ -112,7 +112,7 @@ void Bot::sComboBox4Change() {
     PickMission();
     // Read only now: the request pumps events, and a city chosen while it ran
     // is the one on screen and the one to keep.
-    sComboBox1Change(QStringLiteral("sComboBox4"), Ui().CurrentCityIndex());
+    sComboBox1Change(ChoiceKey(Choice::City), Ui().CurrentCityIndex());
 }
 
 // A run scans the table from row 0. A step whose answer reports the energy

@@ -6,6 +6,7 @@
 
 #include "bot/bot.h"
 #include "net/single_line.h"
+#include "store/account_choices.h"
 
 namespace kamora {
 
@@ -15,9 +16,6 @@ namespace {
 // these many unanswered attempts the list stays as it was until the next
 // cycle.
 constexpr int kCycleFriendsAttempts = 3;
-
-const QString kOptions = QStringLiteral("Options");
-const QString kCityCombo = QStringLiteral("sComboBox4");
 
 }  // namespace
 
@@ -134,8 +132,8 @@ bool Bot::ReloadCities() {
     if (keptIndex >= 0) {
         ui.SelectCity(keptIndex);
         // The saved choice is a position: it follows the city it stands for.
-        if (settings_->ReadInteger(kOptions, kCityCombo, 0) != keptIndex) {
-            sComboBox1Change(kCityCombo, keptIndex);
+        if (ReadChoice(*settings_, Choice::City, 0) != keptIndex) {
+            sComboBox1Change(ChoiceKey(Choice::City), keptIndex);
         }
     } else {
         SelectSavedCity();

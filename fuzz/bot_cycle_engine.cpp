@@ -26,6 +26,7 @@
 #include "sim/services.h"
 #include "sim/wire.h"
 #include "social/sign_in.h"
+#include "store/account_choices.h"
 #include "store/ini_text.h"
 #include "store/log_storage.h"
 #include "store/password_vault.h"
@@ -656,10 +657,13 @@ void RunBotCycles(AnswerSource& source, const QString& folder) {
 
     // Every check box ticked, as the start restores them.
     const auto settings = std::make_shared<MemorySettings>();
-    settings->Save(paths.settingsFile,
-                   "[Options]\r\nsCheckBox1=1\r\nsCheckBox2=1\r\nsCheckBox3=1\r\n"
-                   "sCheckBox5=1\r\nsCheckBox6=1\r\nsCheckBox7=1\r\nsCheckBox8=1\r\n");
     SetSettingsStorage(settings);
+    {
+        Settings options(paths.settingsFile);
+        for (const Choice box : ActionBoxes()) {
+            WriteChoice(options, box, 1);
+        }
+    }
     const auto log = std::make_shared<MemoryLog>();
     SetLogStorage(log);
     {
@@ -697,10 +701,9 @@ void RunBotCycles(AnswerSource& source, const QString& folder) {
         const std::optional<QByteArray> written = settings->Load(paths.settingsFile);
         Require(written.has_value(), QStringLiteral("options.ini is gone"));
         const IniText ini = IniText::FromBytes(*written);
-        for (const char* box : {"sCheckBox1", "sCheckBox2", "sCheckBox3", "sCheckBox5",
-                                "sCheckBox6", "sCheckBox7", "sCheckBox8"}) {
-            Require(ini.Value(QStringLiteral("Options"), QString::fromLatin1(box)).has_value(),
-                    QStringLiteral("options.ini lost the key ") + QString::fromLatin1(box));
+        for (const Choice box : ActionBoxes()) {
+            Require(ini.Value(OptionsSection(), ChoiceKey(box)).has_value(),
+                    QStringLiteral("options.ini lost the key ") + ChoiceKey(box));
         }
         struct GateKey {
             const char* key;

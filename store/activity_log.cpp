@@ -78,7 +78,9 @@ void ActivityLog::WriteLog(const QString& text) {
                          day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".txt");
     LogStorage& storage = CurrentLogStorage();
     const QByteArray lead = PrepareDayFile(storage, path);
-    Q_EMIT LineAdded(TimeText(clock_.Now().time()) + QStringLiteral(": ") + text);
+    const QDateTime now = clock_.Now();
+    Q_EMIT LineAdded(TimeText(now.time()) + QStringLiteral(": ") + text);
+    Q_EMIT Written(now, text);
     const QString fileLine = TimeText(clock_.Now().time()) + QStringLiteral(":\t") + text;
     storage.Append(path, lead + ToCp1251(WithCrLfBreaks(fileLine)) + kCrLf);
 }

@@ -35,6 +35,9 @@ class ActivityLog : public QObject {
   Q_SIGNALS:
     // "H:mm:ss: text", for the log list.
     void LineAdded(const QString& listLine);
+    // The same line as its moment and its text, for a watcher that wants them
+    // apart.
+    void Written(const QDateTime& when, const QString& text);
 
   private:
     Clock& clock_;

@@ -10,6 +10,11 @@
 
 namespace kamora {
 
+// A running bot whose next cycle is this much overdue has stopped playing
+// (a cycle that retries through an outage can run long; this is longer). Only
+// the state that the running bot itself wrote counts.
+constexpr qint64 kStalledAfterMs = 15 * 60 * 1000;
+
 struct BotState {
     QString login;        // the login the bot signed in with
     int portal = -1;      // 0 VKontakte, 1 Moi Mir; -1 unknown
