@@ -188,6 +188,13 @@ int PlayUntilStopped(const HeadlessOptions& options, const ServiceConfig& config
     QObject::connect(&bot.Log(), &ActivityLog::LineAdded,
                      [](const QString& line) { Out() << line << Qt::endl; });
 
+    if (!bot.ProxyProblem().isEmpty()) {
+        // Going direct instead would show the account's requests from this
+        // machine's own address.
+        Err() << bot.ProxyProblem() << Qt::endl;
+        return kExitUnusable;
+    }
+
     int exitCode = kExitOk;
     const std::optional<int> portal = ChoosePortal(options, bot, exitCode);
     if (!portal) {
