@@ -63,7 +63,15 @@ class Connection : public QObject {
     }
 
   private:
-    enum class Phase { Greeting, Credentials, SocksRequest, HttpHead, HttpBody, Connecting, Piping };
+    enum class Phase {
+        Greeting,
+        Credentials,
+        SocksRequest,
+        HttpHead,
+        HttpBody,
+        Connecting,
+        Piping
+    };
 
     void OnClientData() {
         if (shared_.options.silent) {
@@ -231,9 +239,10 @@ class Connection : public QObject {
         if (!Admitted(lines)) {
             RecordRefusal(QString::fromLatin1(verb));
             // The connection stays: a client may ask again with credentials.
-            client_->write("HTTP/1.1 407 Proxy Authentication Required\r\n"
-                           "Proxy-Authenticate: Basic realm=\"kamora-sim\"\r\n"
-                           "Content-Length: 0\r\n\r\n");
+            client_->write(
+                "HTTP/1.1 407 Proxy Authentication Required\r\n"
+                "Proxy-Authenticate: Basic realm=\"kamora-sim\"\r\n"
+                "Content-Length: 0\r\n\r\n");
             phase_ = Phase::HttpHead;
             return true;
         }
@@ -273,8 +282,8 @@ class Connection : public QObject {
             return true;
         }
         const QByteArray expected =
-            "basic " + (Latin(shared_.options.user) + ':' + Latin(shared_.options.password))
-                           .toBase64();
+            "basic " +
+            (Latin(shared_.options.user) + ':' + Latin(shared_.options.password)).toBase64();
         for (const QByteArray& line : lines) {
             if (line.toLower().startsWith("proxy-authorization:")) {
                 const QByteArray value = line.mid(20).trimmed();
@@ -455,7 +464,8 @@ void ProxyServer::Stop() {
         [home] {
             const QObjectList children = home->children();
             qDeleteAll(children);
-        }, Qt::BlockingQueuedConnection);
+        },
+        Qt::BlockingQueuedConnection);
     impl_->thread.quit();
     impl_->thread.wait();
     delete home;

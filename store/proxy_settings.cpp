@@ -66,8 +66,8 @@ ProxyReading ReadAccountProxy(const Settings& settings, PasswordVault& vault) {
     const QString host = Unbracketed(settings.ReadString(kProxySection, kHost, {}).trimmed());
     const std::optional<AccountProxy::Type> type = TypeOf(typeText);
     if (!type) {
-        return Failed(QStringLiteral("тип «%1» неизвестен, нужен HTTP или SOCKS5.")
-                          .arg(Quoted(typeText)));
+        return Failed(
+            QStringLiteral("тип «%1» неизвестен, нужен HTTP или SOCKS5.").arg(Quoted(typeText)));
     }
     if (*type == AccountProxy::Type::None) {
         if (!host.isEmpty()) {
@@ -85,8 +85,8 @@ ProxyReading ReadAccountProxy(const Settings& settings, PasswordVault& vault) {
     bool portOk = false;
     const uint port = portText.toUInt(&portOk, 10);
     if (!portOk || port == 0 || port > 65535) {
-        return Failed(QStringLiteral("порт «%1» неверен, нужен номер от 1 до 65535.")
-                          .arg(Quoted(portText)));
+        return Failed(
+            QStringLiteral("порт «%1» неверен, нужен номер от 1 до 65535.").arg(Quoted(portText)));
     }
     const QString user = settings.ReadString(kProxySection, kUser, {});
     const QString stored = settings.ReadString(kProxySection, kPassword, {});
