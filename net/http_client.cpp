@@ -5,6 +5,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <algorithm>
 
 #include "common/shutdown.h"
 #include "net/answer_body.h"
@@ -24,6 +25,8 @@ constexpr char kAcceptEncoding[] = "deflate, gzip, identity";
 constexpr char kFormContentType[] = "application/x-www-form-urlencoded";
 constexpr int kGameMaxRedirects = 5;
 constexpr int kSocialMaxRedirects = 15;
+// A proxy that takes no connection within this long counts as silent.
+constexpr int kProxyCheckMs = 10000;
 
 enum class Verb { Get, Head, Post };
 
@@ -197,7 +200,14 @@ HttpResult HttpClient::Impl::Execute(Verb verb, const QUrl& url, const QByteArra
     end();
     HttpResult result = Collect(*reply, answered, tooLarge, bodyExpected);
     if (answered && !tooLarge) {
-        result.proxyFault = ProxyFaultOf(nam->proxy(), reply->error(), sent);
+        const QNetworkReply::NetworkError error = reply->error();
+        const QNetworkProxy proxy = nam->proxy();
+        result.timedOut = error == QNetworkReply::OperationCanceledError;
+        result.proxyFault = ProxyFaultOf(proxy, error, sent);
+        if (result.proxyFault == ProxyFault::None && !sent && !result.ok &&
+            proxy.type() != QNetworkProxy::NoProxy && MayBeTheProxys(error)) {
+            result.proxyFault = CheckProxyReachable(proxy, std::min(timeoutMs, kProxyCheckMs));
+        }
     }
     // Not deleteLater: the loop that would run deferred deletes may be an
     // outer one that never regains control while nested calls go on.

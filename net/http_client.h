@@ -44,6 +44,8 @@ struct HttpResult {
     bool insecureRedirect = false;
     // The proxy in use is why it failed.
     ProxyFault proxyFault = ProxyFault::None;
+    // Nothing came within the transfer time-out.
+    bool timedOut = false;
 };
 
 class HttpClient : public QObject {

@@ -39,10 +39,14 @@ Network::Network(const ServiceConfig& config, Clock& clock, ActivityLog& log)
 Network::~Network() = default;
 
 bool Network::InternetAvailable() {
+    return Probe().ok;
+}
+
+HttpResult Network::Probe() {
     HttpClient probe(HttpClient::Kind::Probe, config_, nullptr);
     probe.SetProxy(ProbeProxy());
     probe.SetTransferTimeout(probeTimeoutMs_);
-    return probe.Head(QUrl(config_.ProbeUrl)).ok;
+    return probe.Head(QUrl(config_.ProbeUrl));
 }
 
 void Network::PumpWait(int ms) {
@@ -58,12 +62,25 @@ void Network::PumpWait(int ms) {
 }
 
 void Network::ReportFailure(const QString& serverDownText, const HttpResult& failed) {
-    // A full disk must not end the retries.
-    if (failed.proxyFault != ProxyFault::None && failed.proxyFault != saidProxyFault_) {
-        saidProxyFault_ = failed.proxyFault;
-        log_.WriteLogIgnoringFailure(ProxyFaultLine(ClientProxy(), failed.proxyFault));
+    const HttpResult probe = Probe();
+    ProxyFault fault = failed.proxyFault;
+    if (HasAccountProxy()) {
+        // The probe went through the same proxy: its fault is the account's too.
+        if (fault == ProxyFault::None) {
+            fault = probe.proxyFault;
+        }
+        // Two destinations silent behind the proxy that took both requests:
+        // the proxy is the one that keeps silent.
+        if (fault == ProxyFault::None && failed.timedOut && probe.timedOut) {
+            fault = ProxyFault::NoAnswer;
+        }
     }
-    log_.WriteLogIgnoringFailure(InternetAvailable() ? serverDownText : kNoInternet);
+    // A full disk must not end the retries.
+    if (fault != ProxyFault::None && fault != saidProxyFault_) {
+        saidProxyFault_ = fault;
+        log_.WriteLogIgnoringFailure(ProxyFaultLine(ClientProxy(), fault));
+    }
+    log_.WriteLogIgnoringFailure(probe.ok ? serverDownText : kNoInternet);
 }
 
 QString Network::HttpGet(const QString& url) {

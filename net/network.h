@@ -95,6 +95,7 @@ class Network {
     QNetworkProxy ProbeProxy() const;
     void ApplyProxies();
     void NoteProxyOutcome(ProxyFault fault);
+    HttpResult Probe();
 
     const ServiceConfig& config_;
     Clock& clock_;

@@ -1,5 +1,11 @@
 #include "net/proxy_route.h"
 
+#include <QEventLoop>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include "common/shutdown.h"
+
 namespace kamora {
 
 namespace {
@@ -25,9 +31,11 @@ QNetworkProxy NetworkProxyOf(const AccountProxy& proxy) {
         case AccountProxy::Type::Http: {
             QNetworkProxy http(QNetworkProxy::HttpProxy, proxy.host, proxy.port, proxy.user,
                                proxy.password);
-            // Tunnels (CONNECT) for https, forwards plain http; either way the
-            // proxy is handed the host name.
+            // Tunnels (CONNECT) for https, forwards plain http (many proxies
+            // allow CONNECT to port 443 only); either way the proxy is handed
+            // the host name.
             http.setCapabilities(QNetworkProxy::TunnelingCapability |
+                                 QNetworkProxy::CachingCapability |
                                  QNetworkProxy::HostNameLookupCapability);
             return http;
         }
@@ -66,6 +74,53 @@ ProxyFault ProxyFaultOf(const QNetworkProxy& proxy, QNetworkReply::NetworkError 
             return requestSent ? ProxyFault::None : ProxyFault::NoAnswer;
         default:
             return ProxyFault::None;
+    }
+}
+
+bool MayBeTheProxys(QNetworkReply::NetworkError error) {
+    switch (error) {
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::RemoteHostClosedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::TimeoutError:
+        case QNetworkReply::UnknownNetworkError:
+            return true;
+        default:
+            return false;
+    }
+}
+
+ProxyFault CheckProxyReachable(const QNetworkProxy& proxy, int timeoutMs) {
+    QTcpSocket socket;
+    socket.setProxy(QNetworkProxy::NoProxy);
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&socket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&Shutdown::Instance(), &Shutdown::Requested, &loop, &QEventLoop::quit);
+    socket.connectToHost(proxy.hostName(), proxy.port());
+    limit.start(timeoutMs);
+    if (socket.state() != QAbstractSocket::ConnectedState &&
+        socket.error() == QAbstractSocket::UnknownSocketError) {
+        loop.exec();
+    }
+    Shutdown::ExitIfRequested();
+    if (socket.state() == QAbstractSocket::ConnectedState) {
+        socket.abort();
+        return ProxyFault::None;
+    }
+    switch (socket.error()) {
+        case QAbstractSocket::ConnectionRefusedError:
+            return ProxyFault::Refused;
+        case QAbstractSocket::HostNotFoundError:
+            return ProxyFault::NotFound;
+        case QAbstractSocket::UnknownSocketError:  // the time ran out
+        case QAbstractSocket::SocketTimeoutError:
+            return ProxyFault::NoAnswer;
+        default:
+            return ProxyFault::Refused;
     }
 }
 

@@ -35,6 +35,17 @@ ProxyFault ProxyFaultOf(const QNetworkProxy& proxy, QNetworkReply::NetworkError 
 // "SOCKS5 host:port", "HTTP host:port": how the log names a proxy.
 QString ProxyDisplayName(const QNetworkProxy& proxy);
 
+// Whether `error` (with the request never handed over) may be the proxy's
+// though Qt does not say so: a refused or closed connection, a name not
+// found, a time-out are the same words for the proxy and for the target.
+bool MayBeTheProxys(QNetworkReply::NetworkError error);
+
+// Connects straight to the proxy itself (its address is where the requests go
+// anyway) to tell which it was: Refused, NotFound or NoAnswer (nothing within
+// `timeoutMs`), or None when the proxy takes connections. Runs a nested event
+// loop; ends the process when shutdown is requested meanwhile.
+ProxyFault CheckProxyReachable(const QNetworkProxy& proxy, int timeoutMs);
+
 // The log line for a fault: names the proxy by kind and host:port, never by
 // its credentials. Empty for ProxyFault::None.
 QString ProxyFaultLine(const QNetworkProxy& proxy, ProxyFault fault);

@@ -237,7 +237,7 @@ class Connection : public QObject {
         const QByteArray verb = words.value(0);
         const QByteArray target = words.value(1);
         if (!Admitted(lines)) {
-            RecordRefusal(QString::fromLatin1(verb));
+            RecordRefusal(QString::fromLatin1(verb), target);
             // The connection stays: a client may ask again with credentials.
             client_->write(
                 "HTTP/1.1 407 Proxy Authentication Required\r\n"
@@ -374,9 +374,14 @@ class Connection : public QObject {
         pending_.clear();
     }
 
-    void RecordRefusal(const QString& how) {
+    void RecordRefusal(const QString& how, const QByteArray& target = {}) {
         ProxiedRequest refused;
         refused.how = how.toStdString();
+        // What it would have carried, as far as the handshake told.
+        refused.host = QUrl(QString::fromLatin1(target)).host().toStdString();
+        if (refused.host.empty() && !target.isEmpty()) {
+            refused.host = target.left(target.lastIndexOf(':')).toStdString();
+        }
         refused.admitted = false;
         shared_.Record(refused);
     }
