@@ -197,6 +197,13 @@ int PlayUntilStopped(const HeadlessOptions& options, const ServiceConfig& config
                          [](const QString& line) { Out() << line << Qt::endl; });
     }
 
+    if (!bot.ProxyProblem().isEmpty()) {
+        // Going direct instead would show the account's requests from this
+        // machine's own address.
+        Err() << bot.ProxyProblem() << Qt::endl;
+        return kExitUnusable;
+    }
+
     int exitCode = kExitOk;
     const std::optional<int> portal = ChoosePortal(options, bot, exitCode);
     if (!portal) {

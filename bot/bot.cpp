@@ -31,6 +31,7 @@ Bot::Bot(const ServiceConfig& config, Clock& clock, PasswordVault& vault, BotPat
     social_ = std::make_unique<SocialSignIn>(*network_, config_, state_);
     network_->SetRetriesCancelled(
         [this] { return cancelSignIn_ && signInRunning_ && !botStarted_; });
+    ApplyProxySetting();
 
     timer1_ = clock_.MakeTimer();
     timer1_->SetInterval(kTimer1StartMs);
@@ -127,6 +128,14 @@ void Bot::sButton20Click() {
             QStringLiteral("Введите адрес почты Мой Мир полностью, вместе с @ и доменом."));
         return;
     }
+    // Read again: the folder's proxy may have changed since the start.
+    ApplyProxySetting();
+    if (!proxy_.Usable()) {
+        WriteLog(proxy_.problem);
+        ui.ShowMessage(proxy_.problem);
+        return;
+    }
+    ProtectClearProxyPassword();
 
     try {
         SignIn(login, password);

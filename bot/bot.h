@@ -19,6 +19,7 @@
 #include "social/sign_in.h"
 #include "store/activity_log.h"
 #include "store/password_vault.h"
+#include "store/proxy_settings.h"
 #include "store/settings.h"
 
 namespace kamora {
@@ -87,6 +88,12 @@ class Bot : public QObject {
     void LoadActionSettings();
     void sCheckBox4Click(bool checked) { network_->sCheckBox4Click(checked); }
 
+    // Why the account's proxy in options.ini cannot be used (one Russian
+    // line); empty when it can, or when there is none. With a problem the
+    // sign-in refuses to start: nothing of the account may go direct.
+    QString ProxyProblem() const { return proxy_.problem; }
+    bool HasAccountProxy() const { return proxy_.proxy.Active(); }
+
     // The saved sign-in form (for the window's constructor and headless mode).
     int SavedPortal() const;
     QString SavedLogin() const;
@@ -126,6 +133,11 @@ class Bot : public QObject {
     // Sign-in button.
     void SignIn(const QString& login, const QString& password);
     void StoreCredentials(const QString& login, const QString& password);
+    // Reads the account's proxy from options.ini and hands it to the network
+    // (bot/account_proxy.cpp).
+    void ApplyProxySetting();
+    // A proxy password written by hand in the clear is written protected.
+    void ProtectClearProxyPassword();
     // Start sequence after the version check.
     void RunStartSequence();
 
@@ -196,6 +208,7 @@ class Bot : public QObject {
     bool botStarted_ = false;
     std::mt19937 random_;
     MissionRunStats missionStats_;
+    ProxyReading proxy_;
 
     QString botLogin_;               // the login the running bot signed in with
     QDate listsDay_;                 // the day the friends and cities were last loaded

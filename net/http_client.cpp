@@ -5,6 +5,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <algorithm>
 
 #include "common/shutdown.h"
 #include "net/answer_body.h"
@@ -24,6 +25,8 @@ constexpr char kAcceptEncoding[] = "deflate, gzip, identity";
 constexpr char kFormContentType[] = "application/x-www-form-urlencoded";
 constexpr int kGameMaxRedirects = 5;
 constexpr int kSocialMaxRedirects = 15;
+// A proxy that takes no connection within this long counts as silent.
+constexpr int kProxyCheckMs = 10000;
 
 enum class Verb { Get, Head, Post };
 
@@ -185,6 +188,9 @@ HttpResult HttpClient::Impl::Execute(Verb verb, const QUrl& url, const QByteArra
     QObject::connect(reply, &QNetworkReply::finished, &loop, end);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, stopIfTooLarge);
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, stopIfTooLarge);
+    // Past the proxy's handshake (its tunnel stands, or it took the request).
+    bool sent = false;
+    QObject::connect(reply, &QNetworkReply::requestSent, &loop, [&sent] { sent = true; });
     QObject::connect(&Shutdown::Instance(), &Shutdown::Requested, &loop, &QEventLoop::quit);
     loop.exec();
 
@@ -193,9 +199,22 @@ HttpResult HttpClient::Impl::Execute(Verb verb, const QUrl& url, const QByteArra
     const bool answered = ended;
     end();
     HttpResult result = Collect(*reply, answered, tooLarge, bodyExpected);
+    if (answered && !tooLarge) {
+        const QNetworkReply::NetworkError error = reply->error();
+        const QNetworkProxy proxy = nam->proxy();
+        result.timedOut = error == QNetworkReply::OperationCanceledError;
+        result.proxyFault = ProxyFaultOf(proxy, error, sent);
+        if (result.proxyFault == ProxyFault::None && !sent && !result.ok &&
+            proxy.type() != QNetworkProxy::NoProxy && MayBeTheProxys(error)) {
+            result.proxyFault = CheckProxyReachable(proxy, std::min(timeoutMs, kProxyCheckMs));
+        }
+    }
     // Not deleteLater: the loop that would run deferred deletes may be an
     // outer one that never regains control while nested calls go on.
     delete reply;
+    if (answered) {
+        Q_EMIT q->ProxyOutcome(result.proxyFault);
+    }
     return result;
 }
 
@@ -270,13 +289,8 @@ void HttpClient::Disconnect() {
     impl_->manager.reset();
 }
 
-void HttpClient::SetProxy(const QString& host, quint16 port) {
-    if (impl_->kind == Kind::Probe) {
-        return;  // the probe always goes direct
-    }
-    impl_->proxy = host.isEmpty() || port == 0
-                       ? QNetworkProxy(QNetworkProxy::NoProxy)
-                       : QNetworkProxy(QNetworkProxy::HttpProxy, host, port);
+void HttpClient::SetProxy(const QNetworkProxy& proxy) {
+    impl_->proxy = proxy;
     if (impl_->manager) {
         impl_->manager->setProxy(impl_->proxy);
     }

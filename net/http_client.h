@@ -20,8 +20,10 @@
 
 #include "common/service_config.h"
 #include "net/answer_body.h"
+#include "net/proxy_route.h"
 
 class QNetworkAccessManager;
+class QNetworkProxy;
 
 namespace kamora {
 
@@ -40,6 +42,10 @@ struct HttpResult {
     // The server sent us from https to plain http and the client refused to
     // follow: asking again cannot turn out otherwise.
     bool insecureRedirect = false;
+    // The proxy in use is why it failed.
+    ProxyFault proxyFault = ProxyFault::None;
+    // Nothing came within the transfer time-out.
+    bool timedOut = false;
 };
 
 class HttpClient : public QObject {
@@ -59,8 +65,8 @@ class HttpClient : public QObject {
 
     // Closes kept-alive connections, so the next request opens a new one.
     void Disconnect();
-    // Empty host / port 0: direct connection.
-    void SetProxy(const QString& host, quint16 port);
+    // Every request from now on goes through `proxy` (NoProxy: direct).
+    void SetProxy(const QNetworkProxy& proxy);
     // Charset used when a response names none. Empty: UTF-8. The game
     // client reads every answer as windows-1251, one character per byte,
     // whatever the answer names: city names travel as UTF-8 bytes that the
@@ -79,6 +85,8 @@ class HttpClient : public QObject {
     // An exchange ended (answer, error or time-out); emitted from inside the
     // reply's handling, before the request's own nested loop returns.
     void ExchangeEnded();
+    // After each exchange that reached its end: whether the proxy failed it.
+    void ProxyOutcome(kamora::ProxyFault fault);
 
   private:
     struct Impl;

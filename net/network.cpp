@@ -27,16 +27,26 @@ Network::Network(const ServiceConfig& config, Clock& clock, ActivityLog& log)
       log_(log),
       cookies_(std::make_unique<CookieStore>()),
       game_(std::make_unique<HttpClient>(HttpClient::Kind::Game, config, cookies_.get())),
-      social_(std::make_unique<HttpClient>(HttpClient::Kind::Social, config, cookies_.get())) {}
+      social_(std::make_unique<HttpClient>(HttpClient::Kind::Social, config, cookies_.get())) {
+    for (HttpClient* client : {game_.get(), social_.get()}) {
+        QObject::connect(client, &HttpClient::ProxyOutcome, client,
+                         [this](ProxyFault fault) { NoteProxyOutcome(fault); });
+    }
+}
 
 // The clients go first (members are destroyed in reverse order), so no
 // manager outlives the cookie store it points at.
 Network::~Network() = default;
 
 bool Network::InternetAvailable() {
+    return Probe().ok;
+}
+
+HttpResult Network::Probe() {
     HttpClient probe(HttpClient::Kind::Probe, config_, nullptr);
+    probe.SetProxy(ProbeProxy());
     probe.SetTransferTimeout(probeTimeoutMs_);
-    return probe.Head(QUrl(config_.ProbeUrl)).ok;
+    return probe.Head(QUrl(config_.ProbeUrl));
 }
 
 void Network::PumpWait(int ms) {
@@ -51,9 +61,26 @@ void Network::PumpWait(int ms) {
     }
 }
 
-void Network::ReportFailure(const QString& serverDownText) {
+void Network::ReportFailure(const QString& serverDownText, const HttpResult& failed) {
+    const HttpResult probe = Probe();
+    ProxyFault fault = failed.proxyFault;
+    if (HasAccountProxy()) {
+        // The probe went through the same proxy: its fault is the account's too.
+        if (fault == ProxyFault::None) {
+            fault = probe.proxyFault;
+        }
+        // Two destinations silent behind the proxy that took both requests:
+        // the proxy is the one that keeps silent.
+        if (fault == ProxyFault::None && failed.timedOut && probe.timedOut) {
+            fault = ProxyFault::NoAnswer;
+        }
+    }
     // A full disk must not end the retries.
-    log_.WriteLogIgnoringFailure(InternetAvailable() ? serverDownText : kNoInternet);
+    if (fault != ProxyFault::None && fault != saidProxyFault_) {
+        saidProxyFault_ = fault;
+        log_.WriteLogIgnoringFailure(ProxyFaultLine(ClientProxy(), fault));
+    }
+    log_.WriteLogIgnoringFailure(probe.ok ? serverDownText : kNoInternet);
 }
 
 QString Network::HttpGet(const QString& url) {
@@ -85,7 +112,7 @@ QString Network::RetryUntilAnswer(const QUrl& url, const std::function<HttpResul
             log_.WriteLogIgnoringFailure(message);
             throw RequestRefused(message);
         }
-        ReportFailure(kServerDown);
+        ReportFailure(kServerDown, result);
         ThrowIfCancelled();
         PumpWait(kRetryPauseMs);
         ThrowIfCancelled();
@@ -99,10 +126,49 @@ void Network::ThrowIfCancelled() const {
 }
 
 void Network::sCheckBox4Click(bool checked) {
-    const QString host = checked ? QString::fromLatin1(kLocalProxyHost) : QString();
-    const quint16 port = checked ? kLocalProxyPort : 0;
-    game_->SetProxy(host, port);
-    social_->SetProxy(host, port);
+    localProxyChecked_ = checked;
+    if (checked && HasAccountProxy()) {
+        log_.WriteLogIgnoringFailure(
+            QStringLiteral("У этого аккаунта свой прокси (%1): флажок «proxy» не действует, "
+                           "все запросы идут через прокси аккаунта.")
+                .arg(ProxyDisplayName(accountProxy_)));
+    }
+    ApplyProxies();
+}
+
+void Network::SetAccountProxy(const AccountProxy& proxy) {
+    accountProxy_ = NetworkProxyOf(proxy);
+    saidProxyFault_ = ProxyFault::None;
+    ApplyProxies();
+}
+
+QNetworkProxy Network::ClientProxy() const {
+    if (HasAccountProxy()) {
+        return accountProxy_;
+    }
+    if (localProxyChecked_) {
+        return QNetworkProxy(QNetworkProxy::HttpProxy, QString::fromLatin1(kLocalProxyHost),
+                             kLocalProxyPort);
+    }
+    return QNetworkProxy(QNetworkProxy::NoProxy);
+}
+
+QNetworkProxy Network::ProbeProxy() const {
+    // The local proxy never carries the probe; the account's own carries it
+    // too, so that nothing of the account leaves from the player's address.
+    return accountProxy_;
+}
+
+void Network::ApplyProxies() {
+    const QNetworkProxy proxy = ClientProxy();
+    game_->SetProxy(proxy);
+    social_->SetProxy(proxy);
+}
+
+void Network::NoteProxyOutcome(ProxyFault fault) {
+    if (fault == ProxyFault::None) {
+        saidProxyFault_ = ProxyFault::None;
+    }
 }
 
 void Network::SetTransferTimeout(int ms) {

@@ -9,9 +9,11 @@
 #include <stdexcept>
 #include <utility>
 
+#include "common/account_proxy.h"
 #include "common/clock.h"
 #include "common/service_config.h"
 #include "net/http_client.h"
+#include "net/proxy_route.h"
 #include "store/activity_log.h"
 
 namespace kamora {
@@ -57,12 +59,23 @@ class Network {
         retriesCancelled_ = std::move(cancelled);
     }
     // Both clients through 127.0.0.1:8888 when checked, direct otherwise.
+    // While the account has a proxy of its own, that one carries everything
+    // and the box changes nothing (the local proxy would let the account's
+    // requests out from the player's own address); checking it then says so
+    // in the log.
     void sCheckBox4Click(bool checked);
+    // The account's own proxy: the game client, the social client and the
+    // probe all go through it from the next request on, and nothing goes
+    // direct. Type::None: no proxy of its own.
+    void SetAccountProxy(const AccountProxy& proxy);
+    bool HasAccountProxy() const { return accountProxy_.type() != QNetworkProxy::NoProxy; }
 
     // Writes the log line for a failed request: `serverDownText` when the
-    // probe answers, "Нет доступа к интернету!" when it does not. A log that
-    // cannot be written does not stop the caller's retries.
-    void ReportFailure(const QString& serverDownText);
+    // probe answers, "Нет доступа к интернету!" when it does not. When the
+    // proxy made `failed` fail, a line naming the proxy goes first, once for
+    // each run of the same fault (again after a request it let through). A
+    // log that cannot be written does not stop the caller's retries.
+    void ReportFailure(const QString& serverDownText, const HttpResult& failed);
     // Inactivity time-out of both clients and of the probe
     // (kTransferTimeoutMs unless changed).
     void SetTransferTimeout(int ms);
@@ -77,6 +90,12 @@ class Network {
     // One attempt after another on the social client until one answers.
     QString RetryUntilAnswer(const QUrl& url, const std::function<HttpResult()>& attempt);
     void ThrowIfCancelled() const;
+    // The proxy of the game and social clients, and that of the probe.
+    QNetworkProxy ClientProxy() const;
+    QNetworkProxy ProbeProxy() const;
+    void ApplyProxies();
+    void NoteProxyOutcome(ProxyFault fault);
+    HttpResult Probe();
 
     const ServiceConfig& config_;
     Clock& clock_;
@@ -86,6 +105,9 @@ class Network {
     std::unique_ptr<HttpClient> social_;
     int probeTimeoutMs_ = kTransferTimeoutMs;
     std::function<bool()> retriesCancelled_;
+    QNetworkProxy accountProxy_{QNetworkProxy::NoProxy};
+    bool localProxyChecked_ = false;
+    ProxyFault saidProxyFault_ = ProxyFault::None;
 };
 
 }  // namespace kamora

@@ -197,6 +197,7 @@ RecordedRequest SimServer::Impl::MakeRecord(Service service, const httplib::Requ
     }
     r.body = req.body;
     r.fields = ParseForm(req.body);
+    r.remotePort = req.remote_port;
     return r;
 }
 

@@ -67,6 +67,8 @@ struct RecordedRequest {
     // Form fields in body order, percent-decoded (bytes as sent).
     std::vector<std::pair<std::string, std::string>> fields;
     int status = 0;  // status the sim answered (0 for a dropped connection)
+    // The client's end of the connection (a proxy's, when one brought it).
+    int remotePort = 0;
     // The fault applied to the answer, if any (Delay and the three sound
     // encodings still deliver the real answer).
     std::optional<FaultKind> fault;

@@ -1,0 +1,40 @@
+#pragma once
+// The account's own proxy in options.ini, section "Proxy":
+//   Type      "HTTP" or "SOCKS5" (any letter case); missing or empty: none
+//   Host      the proxy's host name or address
+//   Port      1 to 65535
+//   User      optional
+//   Password  optional; the protected form of the saved password (key "pass"),
+//             made by the same PasswordVault. A clear value written by hand
+//             is taken as the password until it is written protected.
+// A section that names a proxy the bot cannot use is a problem to report, never
+// a reason to go direct: the account's address would leak.
+
+#include <QString>
+
+#include "common/account_proxy.h"
+#include "store/password_vault.h"
+#include "store/settings.h"
+
+namespace kamora {
+
+inline const QString kProxySection = QStringLiteral("Proxy");
+
+struct ProxyReading {
+    AccountProxy proxy;  // Type::None when no proxy is set, or on a problem
+    // Why the settings cannot be used: one Russian line for the log and a
+    // message box. Never holds the password.
+    QString problem;
+    // The password is stored in the clear: write it protected.
+    bool passwordInClear = false;
+
+    bool Usable() const { return problem.isEmpty(); }
+};
+
+ProxyReading ReadAccountProxy(const Settings& settings, PasswordVault& vault);
+
+// Writes every key of the section, the password protected. The password is
+// protected before anything is written: on VaultError no key changes.
+void WriteAccountProxy(Settings& settings, PasswordVault& vault, const AccountProxy& proxy);
+
+}  // namespace kamora
