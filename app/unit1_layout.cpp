@@ -16,6 +16,7 @@
 
 #include "app/buttons.h"
 #include "app/garnet_look.h"
+#include "app/log_list.h"
 #include "app/unit1.h"
 #include "app/unit1_parts.h"
 #include "bot/bot.h"
@@ -264,6 +265,10 @@ QWidget* TForm1::CreateGameSettingsPage() {
         box->setGeometry(spec.geometry);
     }
     sCheckBox4 = page->findChild<QCheckBox*>(QStringLiteral("sCheckBox4"));
+    sCheckBox4->setToolTip(
+        QStringLiteral("Все запросы бота идут через прокси на этом компьютере (127.0.0.1, порт "
+                       "8888), например программу для просмотра запросов. Без запущенного прокси "
+                       "запросы не проходят. После перезапуска бота снова без прокси."));
 
     sGauge1 = new QProgressBar(page);
     sGauge1->setObjectName(QStringLiteral("sGauge1"));
@@ -301,7 +306,7 @@ QWidget* TForm1::CreateStatusBar() {
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(2);
 
-    sComboBox2 = new QComboBox(bar);
+    sComboBox2 = new LogListBox(bar);
     sComboBox2->setObjectName(QStringLiteral("sComboBox2"));
     sComboBox2->setMaxVisibleItems(kLogListLines);
     sComboBox2->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

@@ -54,7 +54,7 @@ QString GameApi::CallGame(const QString& methodText, int attempt) {
         if (result.ok) {
             return result.text;
         }
-        network_.ReportFailure(kGameServerDown);
+        network_.ReportFailure(kGameServerDown, result);
         if (attempt >= kLastAttempt) {
             return QString::number(-1);
         }

@@ -196,6 +196,9 @@ HttpResult HttpClient::Impl::Execute(Verb verb, const QUrl& url, const QByteArra
     // Not deleteLater: the loop that would run deferred deletes may be an
     // outer one that never regains control while nested calls go on.
     delete reply;
+    if (result.ok) {
+        Q_EMIT q->Answered();
+    }
     return result;
 }
 
@@ -215,6 +218,10 @@ HttpResult HttpClient::Impl::Collect(QNetworkReply& reply, bool ended, bool tooL
     // Qt refuses to follow it (NoLessSafeRedirectPolicy); asking again would
     // only be refused again.
     result.insecureRedirect = error == QNetworkReply::InsecureRedirectError;
+    result.proxyUnreachable = error == QNetworkReply::ProxyConnectionRefusedError ||
+                              error == QNetworkReply::ProxyConnectionClosedError ||
+                              error == QNetworkReply::ProxyNotFoundError ||
+                              error == QNetworkReply::ProxyTimeoutError;
     if (error == QNetworkReply::OperationCanceledError) {
         result.error = QStringLiteral("nothing arrived for %1 ms").arg(timeoutMs);
     } else if (error != QNetworkReply::NoError) {

@@ -40,6 +40,9 @@ struct HttpResult {
     // The server sent us from https to plain http and the client refused to
     // follow: asking again cannot turn out otherwise.
     bool insecureRedirect = false;
+    // The proxy the client was told to use refused, was not found or did not
+    // answer: the server itself was never asked.
+    bool proxyUnreachable = false;
 };
 
 class HttpClient : public QObject {
@@ -79,6 +82,8 @@ class HttpClient : public QObject {
     // An exchange ended (answer, error or time-out); emitted from inside the
     // reply's handling, before the request's own nested loop returns.
     void ExchangeEnded();
+    // A request got its answer with a success status.
+    void Answered();
 
   private:
     struct Impl;

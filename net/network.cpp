@@ -7,6 +7,7 @@
 #include "common/shutdown.h"
 #include "net/retries_cancelled.h"
 #include "net/single_line.h"
+#include "store/day_log.h"
 
 namespace kamora {
 
@@ -27,7 +28,11 @@ Network::Network(const ServiceConfig& config, Clock& clock, ActivityLog& log)
       log_(log),
       cookies_(std::make_unique<CookieStore>()),
       game_(std::make_unique<HttpClient>(HttpClient::Kind::Game, config, cookies_.get())),
-      social_(std::make_unique<HttpClient>(HttpClient::Kind::Social, config, cookies_.get())) {}
+      social_(std::make_unique<HttpClient>(HttpClient::Kind::Social, config, cookies_.get())) {
+    for (HttpClient* client : {game_.get(), social_.get()}) {
+        QObject::connect(client, &HttpClient::Answered, [this] { proxyDownReported_ = false; });
+    }
+}
 
 // The clients go first (members are destroyed in reverse order), so no
 // manager outlives the cookie store it points at.
@@ -54,6 +59,14 @@ void Network::PumpWait(int ms) {
 void Network::ReportFailure(const QString& serverDownText) {
     // A full disk must not end the retries.
     log_.WriteLogIgnoringFailure(InternetAvailable() ? serverDownText : kNoInternet);
+}
+
+void Network::ReportFailure(const QString& serverDownText, const HttpResult& result) {
+    ReportFailure(serverDownText);
+    if (result.proxyUnreachable && !proxyDownReported_) {
+        proxyDownReported_ = true;
+        log_.WriteLogIgnoringFailure(ProxyDownMessage());
+    }
 }
 
 QString Network::HttpGet(const QString& url) {
@@ -85,7 +98,7 @@ QString Network::RetryUntilAnswer(const QUrl& url, const std::function<HttpResul
             log_.WriteLogIgnoringFailure(message);
             throw RequestRefused(message);
         }
-        ReportFailure(kServerDown);
+        ReportFailure(kServerDown, result);
         ThrowIfCancelled();
         PumpWait(kRetryPauseMs);
         ThrowIfCancelled();
@@ -103,6 +116,7 @@ void Network::sCheckBox4Click(bool checked) {
     const quint16 port = checked ? kLocalProxyPort : 0;
     game_->SetProxy(host, port);
     social_->SetProxy(host, port);
+    proxyDownReported_ = false;
 }
 
 void Network::SetTransferTimeout(int ms) {

@@ -63,6 +63,10 @@ class Network {
     // probe answers, "Нет доступа к интернету!" when it does not. A log that
     // cannot be written does not stop the caller's retries.
     void ReportFailure(const QString& serverDownText);
+    // The same for the failed `result`; when the local proxy is what failed,
+    // also one line saying so, until a request goes through again or the
+    // proxy is switched.
+    void ReportFailure(const QString& serverDownText, const HttpResult& result);
     // Inactivity time-out of both clients and of the probe
     // (kTransferTimeoutMs unless changed).
     void SetTransferTimeout(int ms);
@@ -86,6 +90,7 @@ class Network {
     std::unique_ptr<HttpClient> social_;
     int probeTimeoutMs_ = kTransferTimeoutMs;
     std::function<bool()> retriesCancelled_;
+    bool proxyDownReported_ = false;
 };
 
 }  // namespace kamora

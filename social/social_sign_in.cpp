@@ -123,7 +123,7 @@ std::optional<QString> SocialSignIn::PostFriendsRequest(const QString& url, cons
             // the log and refuses, as at start.
             return network_.HttpPost(url, body);
         }
-        network_.ReportFailure(QStringLiteral("Сервер не доступен!"));
+        network_.ReportFailure(QStringLiteral("Сервер не доступен!"), result);
         if (attempt >= attempts) {
             return std::nullopt;
         }

@@ -269,7 +269,7 @@ TEST_F(SignInWindow, CancellingAWaitingSignInEndsItsRetriesAndLeavesThePageReady
     for (int i = 0; i < list->count(); ++i) {
         if (list->itemText(i).contains("Сервер не доступен!")) {
             ++entries;
-            EXPECT_TRUE(list->itemText(i).endsWith(QStringLiteral(" (×%1)").arg(failures)))
+            EXPECT_TRUE(list->itemText(i).endsWith(QStringLiteral("\u00a0(×%1)").arg(failures)))
                 << list->itemText(i).toStdString();
         }
     }
@@ -292,7 +292,7 @@ TEST_F(SignInWindow, WhileItRunsTheTrayTellsTheAccountTheCycleAndTheOutages) {
     ASSERT_TRUE(bot_->BotStarted());
     EXPECT_TRUE(form_->windowTitle().contains("(" + login + ")"))
         << form_->windowTitle().toStdString();
-    EXPECT_TRUE(form_->TrayIcon().toolTip().startsWith(login + " — "));
+    EXPECT_TRUE(form_->TrayIcon().toolTip().startsWith(login + "\n"));
     EXPECT_TRUE(form_->TrayIcon().toolTip().contains("Энергия: "));
     EXPECT_EQ(form_->Health(), BotHealth::Working);
 
@@ -323,9 +323,18 @@ TEST_F(SignInWindow, WhileItRunsTheTrayTellsTheAccountTheCycleAndTheOutages) {
     ASSERT_TRUE(runNow->isEnabled());
     runNow->trigger();
     auto* status = Find<QLabel>("StatusLabel");
-    EXPECT_TRUE(status->text().startsWith("Цикл выполнен в ")) << status->text().toStdString();
-    EXPECT_TRUE(status->text().endsWith(": делать было нечего.")) << status->text().toStdString();
-    EXPECT_TRUE(form_->TrayIcon().toolTip().contains(status->text()));
+    EXPECT_TRUE(status->text().startsWith("Цикл в ")) << status->text().toStdString();
+    EXPECT_TRUE(status->text().section(QStringLiteral(" | "), 0, 0).endsWith(": нечего делать"))
+        << status->text().toStdString();
+    // The figures stay beside the note, and the whole bar fits its window.
+    EXPECT_TRUE(status->text().contains(" | Энергия: ")) << status->text().toStdString();
+    EXPECT_TRUE(status->text().contains(" | цикл: ")) << status->text().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status->width() >= status->sizeHint().width(); }))
+        << status->width() << " of " << status->sizeHint().width();
+    EXPECT_LE(status->mapTo(form_.get(), QPoint(status->width(), 0)).x(), form_->width());
+    EXPECT_GE(Find<QComboBox>("sComboBox2")->width(), 120);
+    EXPECT_TRUE(form_->TrayIcon().toolTip().contains(": делать было нечего."))
+        << form_->TrayIcon().toolTip().toStdString();
 
     // The game server goes down: the icon says so at the first failed cycle.
     form_->SetChecked(QStringLiteral("sCheckBox1"), true);
