@@ -67,11 +67,13 @@ void AddToLogList(QComboBox& list, const QString& listLine) {
 
 int LogListBox::PopupWidth(int availableWidth) const {
     const QAbstractItemView* list = view();
-    // The widest entry; the list's own padding is in it.
-    const int widest = list->sizeHintForColumn(0);
-    // The frame and a scroll bar (more entries than the list shows at once)
-    // are not.
-    const int frame = 2 * list->frameWidth() + 4;
+    // The view's own size hint for the column stops at the box's width.
+    constexpr int kItemPadding = 12;
+    int widest = 0;
+    for (int i = 0; i < count(); ++i) {
+        widest = std::max(widest, list->fontMetrics().horizontalAdvance(itemText(i)));
+    }
+    const int frame = 2 * list->frameWidth() + kItemPadding;
     const int scrollBar =
         count() > maxVisibleItems() ? list->verticalScrollBar()->sizeHint().width() : 0;
     return std::clamp(widest + frame + scrollBar, width(), std::max(width(), availableWidth));

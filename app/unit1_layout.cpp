@@ -13,6 +13,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/buttons.h"
 #include "app/garnet_look.h"
@@ -87,12 +88,22 @@ void TForm1::CreateControls() {
     sPageControl1->addTab(sTabSheet1, QStringLiteral("Авторизация"));
     sPageControl1->addTab(sTabSheet2, QStringLiteral("Игровые настройки"));
 
-    titleButton_ = new MouseDownButton(QStringLiteral("Обновить"), sPageControl1);
+    // The tab widget puts its corner one pixel above its top: a margin keeps
+    // the button's border inside the window.
+    auto* corner = new QWidget(sPageControl1);
+    corner->setObjectName(QStringLiteral("TitleButtonsCorner"));
+    auto* cornerLayout = new QHBoxLayout(corner);
+    cornerLayout->setContentsMargins(0, 2, 1, 0);
+    titleButton_ = new MouseDownButton(QStringLiteral("Обновить"), corner);
+    cornerLayout->addWidget(titleButton_);
     titleButton_->setObjectName(QStringLiteral("TitleButtons0"));
     titleButton_->setToolTip(QStringLiteral("Скачать новую версию"));
-    titleButton_->setFixedSize(58, 18);
+    // As wide as its caption needs in the style sheet's font.
+    titleButton_->ensurePolished();
+    titleButton_->setFixedSize(
+        std::max(58, titleButton_->fontMetrics().horizontalAdvance(titleButton_->text()) + 10), 18);
     titleButton_->setFocusPolicy(Qt::NoFocus);
-    sPageControl1->setCornerWidget(titleButton_, Qt::TopRightCorner);
+    sPageControl1->setCornerWidget(corner, Qt::TopRightCorner);
     titleButton_->hide();
     layout->addWidget(sPageControl1, 1);
 

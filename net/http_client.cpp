@@ -218,10 +218,14 @@ HttpResult HttpClient::Impl::Collect(QNetworkReply& reply, bool ended, bool tooL
     // Qt refuses to follow it (NoLessSafeRedirectPolicy); asking again would
     // only be refused again.
     result.insecureRedirect = error == QNetworkReply::InsecureRedirectError;
+    // Through a proxy the connection is the proxy's: one refused or never
+    // made is about the proxy, not about the server.
+    const bool viaProxy = proxy.type() != QNetworkProxy::NoProxy;
     result.proxyUnreachable = error == QNetworkReply::ProxyConnectionRefusedError ||
                               error == QNetworkReply::ProxyConnectionClosedError ||
                               error == QNetworkReply::ProxyNotFoundError ||
-                              error == QNetworkReply::ProxyTimeoutError;
+                              error == QNetworkReply::ProxyTimeoutError ||
+                              (viaProxy && error == QNetworkReply::ConnectionRefusedError);
     if (error == QNetworkReply::OperationCanceledError) {
         result.error = QStringLiteral("nothing arrived for %1 ms").arg(timeoutMs);
     } else if (error != QNetworkReply::NoError) {
