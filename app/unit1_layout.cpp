@@ -38,6 +38,7 @@ namespace {
 constexpr int kClientWidth = 446;
 constexpr int kClientHeight = 290;
 constexpr int kStatusBarHeight = 22;
+constexpr int kSignInSideWidth = 214;
 
 QLabel* BoldLabel(const QString& name, const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -153,7 +154,14 @@ QWidget* TForm1::CreateSignInPage() {
     auto* paneLayout = new QHBoxLayout(pane);
     paneLayout->setContentsMargins(4, 2, 4, 4);
     paneLayout->addWidget(CreateSignInGroup(pane));
-    paneLayout->addLayout(CreateSignInSide(pane), 1);
+    // The side column's width is fixed as the group's is: its contents come
+    // and go during a sign-in, and neither column may move when they do.
+    auto* side = new QWidget(pane);
+    side->setObjectName(QStringLiteral("SignInSide"));
+    side->setLayout(CreateSignInSide(side));
+    side->setFixedWidth(kSignInSideWidth);
+    paneLayout->addWidget(side);
+    paneLayout->addStretch(1);
     stepLayout->addWidget(pane, 1);
     return page;
 }
@@ -232,6 +240,17 @@ QLayout* TForm1::CreateSignInSide(QWidget* parent) {
     lastSignIn_->setObjectName(QStringLiteral("LastSignIn"));
     lastSignIn_->setWordWrap(true);
     lastSignIn_->hide();
+
+    // The column is as wide as the pane leaves it: texts that come and go wrap
+    // within it instead of widening it, so nothing beside them moves.
+    for (QWidget* widget :
+         {static_cast<QWidget*>(autoSignInNote_), static_cast<QWidget*>(signInStatus_),
+          static_cast<QWidget*>(lastSignIn_), static_cast<QWidget*>(signInBusy_)}) {
+        widget->setSizePolicy(QSizePolicy::Ignored, widget->sizePolicy().verticalPolicy());
+    }
+    // Never squeezed below its caption's height.
+    cancelSignIn_->ensurePolished();
+    cancelSignIn_->setMinimumHeight(cancelSignIn_->sizeHint().height());
 
     auto* busyRow = new QHBoxLayout;
     busyRow->setSpacing(4);

@@ -91,6 +91,9 @@ struct Seen {
     QString toolTip;
     int signInRequestsAfterSecondPress = -1;
     int signInRequestsBefore = -1;
+    QRect cancel;  // the "Отменить" button
+    int cancelTextHeight = 0;
+    QList<QRect> columns;  // the sign-in group and the side column's first box
 };
 
 TEST_F(SignInWindow, AWaitingSignInShowsItsRetriesAndASecondPressSaysSo) {
@@ -103,6 +106,15 @@ TEST_F(SignInWindow, AWaitingSignInShowsItsRetriesAndASecondPressSaysSo) {
     auto* status = Find<QLabel>("SignInStatus");
     EXPECT_FALSE(busy->isVisible());
     EXPECT_FALSE(status->isVisible());
+    const auto columns = [this] {
+        QList<QRect> rects;
+        for (QWidget* widget : {static_cast<QWidget*>(Find<QWidget>("sGroupBox24")),
+                                static_cast<QWidget*>(Find<QCheckBox>("AutoSignIn"))}) {
+            rects << QRect(widget->mapTo(form_.get(), QPoint(0, 0)), widget->size());
+        }
+        return rects;
+    };
+    const QList<QRect> columnsBefore = columns();
 
     Seen seen;
     bool done = false;
@@ -114,6 +126,10 @@ TEST_F(SignInWindow, AWaitingSignInShowsItsRetriesAndASecondPressSaysSo) {
         }
         done = true;
         seen.busyVisible = busy->isVisible();
+        auto* cancel = Find<QPushButton>("CancelSignIn");
+        seen.cancel = cancel->geometry();
+        seen.cancelTextHeight = cancel->fontMetrics().height();
+        seen.columns = columns();
         seen.status = status->text();
         seen.toolTip = form_->TrayIcon().toolTip();
         seen.signInRequestsBefore = static_cast<int>(Sim().Requests(Service::VkLogin).size());
@@ -130,6 +146,10 @@ TEST_F(SignInWindow, AWaitingSignInShowsItsRetriesAndASecondPressSaysSo) {
 
     ASSERT_TRUE(done) << "the sign-in never waited";
     EXPECT_TRUE(seen.busyVisible);
+    // The button's caption has room inside its border, and nothing else on
+    // the page moves when the bar appears.
+    EXPECT_GE(seen.cancel.height(), seen.cancelTextHeight + 6) << seen.cancel.height();
+    EXPECT_EQ(seen.columns, columnsBefore);
     EXPECT_TRUE(seen.status.startsWith("Выполняется вход: ВКонтакте…"))
         << seen.status.toStdString();
     EXPECT_TRUE(seen.status.contains("Сервер не доступен!")) << seen.status.toStdString();
