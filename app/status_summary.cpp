@@ -113,17 +113,20 @@ QString TodayItems(const TodayTotals& today, int room) {
 }
 
 // The newest log line, whole, or cut at a word with "…" when only part fits.
+// Shorter than this (the time takes up to ten), a cut line says too little
+// to be worth its room.
+constexpr int kShortestCut = 24;
+
 QString LastLineFitting(const QString& line, int room) {
-    constexpr int kShortestUseful = 16;
     if (line.size() <= room) {
         return line;
     }
-    if (room < kShortestUseful) {
+    if (room < kShortestCut) {
         return {};
     }
     QString cut = line.left(room - 1);
     const qsizetype space = cut.lastIndexOf(QLatin1Char(' '));
-    if (space >= kShortestUseful / 2) {
+    if (space >= kShortestCut / 2) {
         cut.truncate(space);
     }
     return cut + QChar(0x2026);
@@ -156,8 +159,11 @@ QString TrayToolTip(const StatusFacts& facts) {
     // figures as there is room for.
     const QString firstOfToday = TodayItems(facts.today, tip.Room());
     const int missionsRoom = static_cast<int>(firstOfToday.section(u',', 0, 0).size()) + 1;
-    if (!tip.Add(facts.lastLine)) {
-        tip.Add(LastLineFitting(facts.lastLine, std::max(0, tip.Room() - missionsRoom)));
+    const int lineRoom = tip.Room() - missionsRoom;
+    if (facts.lastLine.size() <= lineRoom || lineRoom >= kShortestCut) {
+        tip.Add(LastLineFitting(facts.lastLine, lineRoom));
+    } else {
+        tip.Add(facts.lastLine);
     }
     tip.Add(TodayItems(facts.today, tip.Room()));
     return tip.Text();
