@@ -33,6 +33,12 @@ void HealthWatch::NoteCycleFinished(const QDateTime& when) {
     failedSinceLastCycle_ = false;
 }
 
+void HealthWatch::NoteAnswered(const QDateTime& when) {
+    if (state_ == BotHealth::Failing) {
+        Enter(BotHealth::Working, when);
+    }
+}
+
 void HealthWatch::NoteSignedOut(const QDateTime& when) {
     failedSinceLastCycle_ = false;
     Enter(BotHealth::SignedOut, when);

@@ -21,6 +21,8 @@ class HealthWatch {
     void NoteMessage(const QDateTime& when, const QString& message);
     // A cycle without a failure since the one before makes it working.
     void NoteCycleFinished(const QDateTime& when);
+    // A request that went through ends a failing state: the outage is over.
+    void NoteAnswered(const QDateTime& when);
     // A sign-in that ended without a running bot.
     void NoteSignedOut(const QDateTime& when);
 

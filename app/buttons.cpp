@@ -26,6 +26,10 @@ void WrappingButton::paintEvent(QPaintEvent*) {
                      Qt::AlignCenter | Qt::TextWordWrap, text());
 }
 
+QSize MouseDownButton::sizeHint() const {
+    return minimumSize() == maximumSize() ? minimumSize() : QPushButton::sizeHint();
+}
+
 void MouseDownButton::mousePressEvent(QMouseEvent* event) {
     QPushButton::mousePressEvent(event);
     Q_EMIT mouseDown();

@@ -24,6 +24,9 @@ class MouseDownButton : public QPushButton {
     Q_OBJECT
   public:
     using QPushButton::QPushButton;
+    // A fixed size is also the hint: the tab widget places its corner by the
+    // hint, and a hint narrower than the button pushes it past the edge.
+    QSize sizeHint() const override;
 
   Q_SIGNALS:
     void mouseDown();

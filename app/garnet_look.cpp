@@ -147,6 +147,7 @@ QGroupBox#sGroupBox24 { background-color: #2a0a10; }
 QLabel#sLabel96 { background-color: #2a0a10; border-radius: 2px; padding: 1px; }
 QLabel#TodayTotals { background-color: #2a0a10; border-radius: 2px; padding: 2px 4px; }
 #SignInBusy { max-height: 10px; }
+QPushButton#CancelSignIn { padding: 2px 8px; }
 QMenu {
     background-color: #2a0a10; color: #f2e4e4; border: 1px solid #8a3040; padding: 2px;
 }

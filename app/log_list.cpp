@@ -1,6 +1,11 @@
 #include "app/log_list.h"
 
-#include <QComboBox>
+#include <QAbstractItemView>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <algorithm>
 
 namespace kamora {
 
@@ -27,7 +32,8 @@ Parts Split(const QString& listLine) {
 QString EntryText(const Parts& last, int count) {
     const QString line =
         last.time.isEmpty() ? last.message : last.time + QStringLiteral(": ") + last.message;
-    return count == 1 ? line : line + QStringLiteral(" (×%1)").arg(count);
+    // The count stays on the line's last word wherever the line wraps.
+    return count == 1 ? line : line + QStringLiteral("\u00a0(×%1)").arg(count);
 }
 
 QString EntryToolTip(const QString& firstTime, const Parts& last, int count) {
@@ -57,6 +63,39 @@ void AddToLogList(QComboBox& list, const QString& listLine) {
     list.setItemData(added, 1, kCountRole);
     list.setItemData(added, parts.time, kFirstTimeRole);
     list.setItemData(added, EntryToolTip(parts.time, parts, 1), Qt::ToolTipRole);
+}
+
+int LogListBox::PopupWidth(int availableWidth) const {
+    const QAbstractItemView* list = view();
+    // The view's own size hint for the column stops at the box's width.
+    constexpr int kItemPadding = 12;
+    int widest = 0;
+    for (int i = 0; i < count(); ++i) {
+        widest = std::max(widest, list->fontMetrics().horizontalAdvance(itemText(i)));
+    }
+    const int frame = 2 * list->frameWidth() + kItemPadding;
+    const int scrollBar =
+        count() > maxVisibleItems() ? list->verticalScrollBar()->sizeHint().width() : 0;
+    return std::clamp(widest + frame + scrollBar, width(), std::max(width(), availableWidth));
+}
+
+void LogListBox::showPopup() {
+    const QScreen* shown = screen();
+    const int available = shown != nullptr ? shown->availableGeometry().width() : width();
+    view()->setMinimumWidth(PopupWidth(available));
+    QComboBox::showPopup();
+}
+
+void LogListBox::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    option.currentText =
+        fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width() - 2);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 int LogListCount(const QComboBox& list, int index) {

@@ -6,11 +6,26 @@
 // every line. Each entry's tooltip is the whole line, which the narrow list
 // cuts off.
 
+#include <QComboBox>
 #include <QString>
 
-class QComboBox;
-
 namespace kamora {
+
+// The status bar's list: narrower than most lines, so the closed box ends its
+// line with "…", and the opened list is as wide as its entries need (within
+// the screen), however narrow the box.
+class LogListBox : public QComboBox {
+    Q_OBJECT
+  public:
+    using QComboBox::QComboBox;
+    void showPopup() override;
+
+    // The width the opened list takes on `availableWidth` pixels of screen.
+    int PopupWidth(int availableWidth) const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 // Adds a list line "H:mm:ss: text" to the list as a new last entry, or counts
 // it in the last entry when that has the same text.

@@ -20,19 +20,32 @@ struct StatusFacts {
     QString lastLine;          // newest log list line, empty before the first
     TodayTotals today;
     bool signingIn = false;
-    QString health;          // the bot's state and since when
-    QString cycleNote;       // what a cycle run from the tray menu did
+    QString health;  // the bot's state and since when
+    // A cycle run from the tray menu: when it ended (invalid while no note
+    // is to be shown) and whether it had anything to do.
+    QTime cycleRanAt;
+    bool cycleDidNothing = false;
     QString autoSignInNote;  // why auto sign-in will not sign in
     QString lastSignIn;      // how the last sign-in ended, while signed out
 };
 
 // One short line for the status bar, beside the log list (which already shows
-// the newest line): "Энергия: 12 | цикл: 14:05:07 | ходок: 3" (today's missions).
+// the newest line): "Энергия: 12 | цикл: 14:05:07 | ходок: 3" (today's missions);
+// while a note of a cycle run by hand holds, the note and then the figures.
 QString StatusBarText(const StatusFacts& facts);
-// Several lines for the tray icon's tooltip: login and caption, the bot's
-// state, sign-in, energy (once known), next cycle, today's totals and the
-// newest log line.
+// Windows cuts a tray tooltip after this many characters; every system gets
+// the same text.
+constexpr int kTrayToolTipMax = 127;
+
+// Several lines for the tray icon's tooltip, never longer than
+// kTrayToolTipMax, the most useful first and each whole: the account (or the
+// caption), the bot's state, sign-in, a cycle run by hand, energy (once
+// known), next cycle, how the last sign-in went, today's totals (as many
+// items as fit) and the newest log line (cut at a word with "…").
 QString TrayToolTip(const StatusFacts& facts);
+// What a cycle run from the tray menu did: "Цикл выполнен в 14:05:07." or
+// "Цикл выполнен в 14:05:07: делать было нечего."; empty when there is no note.
+QString CycleNoteText(const StatusFacts& facts);
 // Every figure of the day: "Сегодня — ходки: 3, энергия: 15, ...".
 QString TodayText(const TodayTotals& today);
 

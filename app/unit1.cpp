@@ -133,6 +133,12 @@ void TForm1::ConnectHandlers() {
             });
 
     connect(&bot_.Log(), &ActivityLog::LineAdded, this, &TForm1::AddLogLine);
+    for (HttpClient* client : {&bot_.Net().IdHTTP1(), &bot_.Net().IdHTTP2()}) {
+        connect(client, &HttpClient::Answered, this, [this] {
+            health_.NoteAnswered(bot_.TheClock().Now());
+            UpdateStatus();
+        });
+    }
     connect(&bot_, &Bot::StatusChanged, this, &TForm1::UpdateStatus);
     connect(&bot_, &Bot::CycleFinished, this, &TForm1::NoteCycleFinished);
     connect(&bot_, &Bot::Started, this, [this] {

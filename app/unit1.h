@@ -142,7 +142,7 @@ class TForm1 : public QWidget, public FrontEnd {
     void UpdateAutoSignInNote();
     bool CredentialsSaved() const;
     void NoteCycleFinished();
-    void ShowCycleNote(const QString& text);
+    void ShowCycleNote(const QTime& ranAt, bool didNothing);
     void UpdateTrayIcon();
 
     Bot& bot_;
@@ -165,7 +165,8 @@ class TForm1 : public QWidget, public FrontEnd {
     // in the status bar for a while.
     bool manualCycle_ = false;
     int manualCycleLines_ = 0;
-    QString cycleNote_;
+    QTime cycleRanAt_;
+    bool cycleDidNothing_ = false;
     QDateTime cycleNoteUntil_;
     std::unique_ptr<Timer> cycleNoteTimer_;
 

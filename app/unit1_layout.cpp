@@ -13,9 +13,11 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/buttons.h"
 #include "app/garnet_look.h"
+#include "app/log_list.h"
 #include "app/unit1.h"
 #include "app/unit1_parts.h"
 #include "bot/bot.h"
@@ -36,6 +38,7 @@ namespace {
 constexpr int kClientWidth = 446;
 constexpr int kClientHeight = 290;
 constexpr int kStatusBarHeight = 22;
+constexpr int kSignInSideWidth = 214;
 
 QLabel* BoldLabel(const QString& name, const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -86,12 +89,22 @@ void TForm1::CreateControls() {
     sPageControl1->addTab(sTabSheet1, QStringLiteral("Авторизация"));
     sPageControl1->addTab(sTabSheet2, QStringLiteral("Игровые настройки"));
 
-    titleButton_ = new MouseDownButton(QStringLiteral("Обновить"), sPageControl1);
+    // The tab widget puts its corner one pixel above its top: a margin keeps
+    // the button's border inside the window.
+    auto* corner = new QWidget(sPageControl1);
+    corner->setObjectName(QStringLiteral("TitleButtonsCorner"));
+    auto* cornerLayout = new QHBoxLayout(corner);
+    cornerLayout->setContentsMargins(0, 2, 1, 0);
+    titleButton_ = new MouseDownButton(QStringLiteral("Обновить"), corner);
+    cornerLayout->addWidget(titleButton_);
     titleButton_->setObjectName(QStringLiteral("TitleButtons0"));
     titleButton_->setToolTip(QStringLiteral("Скачать новую версию"));
-    titleButton_->setFixedSize(58, 18);
+    // As wide as its caption needs in the style sheet's font.
+    titleButton_->ensurePolished();
+    titleButton_->setFixedSize(
+        std::max(58, titleButton_->fontMetrics().horizontalAdvance(titleButton_->text()) + 10), 18);
     titleButton_->setFocusPolicy(Qt::NoFocus);
-    sPageControl1->setCornerWidget(titleButton_, Qt::TopRightCorner);
+    sPageControl1->setCornerWidget(corner, Qt::TopRightCorner);
     titleButton_->hide();
     layout->addWidget(sPageControl1, 1);
 
@@ -141,7 +154,14 @@ QWidget* TForm1::CreateSignInPage() {
     auto* paneLayout = new QHBoxLayout(pane);
     paneLayout->setContentsMargins(4, 2, 4, 4);
     paneLayout->addWidget(CreateSignInGroup(pane));
-    paneLayout->addLayout(CreateSignInSide(pane), 1);
+    // The side column's width is fixed as the group's is: its contents come
+    // and go during a sign-in, and neither column may move when they do.
+    auto* side = new QWidget(pane);
+    side->setObjectName(QStringLiteral("SignInSide"));
+    side->setLayout(CreateSignInSide(side));
+    side->setFixedWidth(kSignInSideWidth);
+    paneLayout->addWidget(side);
+    paneLayout->addStretch(1);
     stepLayout->addWidget(pane, 1);
     return page;
 }
@@ -221,6 +241,17 @@ QLayout* TForm1::CreateSignInSide(QWidget* parent) {
     lastSignIn_->setWordWrap(true);
     lastSignIn_->hide();
 
+    // The column is as wide as the pane leaves it: texts that come and go wrap
+    // within it instead of widening it, so nothing beside them moves.
+    for (QWidget* widget :
+         {static_cast<QWidget*>(autoSignInNote_), static_cast<QWidget*>(signInStatus_),
+          static_cast<QWidget*>(lastSignIn_), static_cast<QWidget*>(signInBusy_)}) {
+        widget->setSizePolicy(QSizePolicy::Ignored, widget->sizePolicy().verticalPolicy());
+    }
+    // Never squeezed below its caption's height.
+    cancelSignIn_->ensurePolished();
+    cancelSignIn_->setMinimumHeight(cancelSignIn_->sizeHint().height());
+
     auto* busyRow = new QHBoxLayout;
     busyRow->setSpacing(4);
     busyRow->addWidget(signInBusy_, 1);
@@ -264,6 +295,10 @@ QWidget* TForm1::CreateGameSettingsPage() {
         box->setGeometry(spec.geometry);
     }
     sCheckBox4 = page->findChild<QCheckBox*>(QStringLiteral("sCheckBox4"));
+    sCheckBox4->setToolTip(
+        QStringLiteral("Все запросы бота идут через прокси на этом компьютере (127.0.0.1, порт "
+                       "8888), например программу для просмотра запросов. Без запущенного прокси "
+                       "запросы не проходят. После перезапуска бота снова без прокси."));
 
     sGauge1 = new QProgressBar(page);
     sGauge1->setObjectName(QStringLiteral("sGauge1"));
@@ -301,7 +336,7 @@ QWidget* TForm1::CreateStatusBar() {
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(2);
 
-    sComboBox2 = new QComboBox(bar);
+    sComboBox2 = new LogListBox(bar);
     sComboBox2->setObjectName(QStringLiteral("sComboBox2"));
     sComboBox2->setMaxVisibleItems(kLogListLines);
     sComboBox2->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

@@ -81,16 +81,15 @@ void TForm1::NoteCycleFinished() {
     }
     if (manualCycle_) {
         manualCycle_ = false;
-        const QString ran = QStringLiteral("Цикл выполнен в %1").arg(TimeText(now.time()));
-        ShowCycleNote(manualCycleLines_ == 0 ? ran + QStringLiteral(": делать было нечего.")
-                                             : ran + QLatin1Char('.'));
+        ShowCycleNote(now.time(), manualCycleLines_ == 0);
     }
     UpdateStatus();
 }
 
-void TForm1::ShowCycleNote(const QString& text) {
+void TForm1::ShowCycleNote(const QTime& ranAt, bool didNothing) {
     constexpr int kCycleNoteMs = 60 * 1000;
-    cycleNote_ = text;
+    cycleRanAt_ = ranAt;
+    cycleDidNothing_ = didNothing;
     cycleNoteUntil_ = bot_.TheClock().Now().addMSecs(kCycleNoteMs);
     // A fresh countdown for every note.
     cycleNoteTimer_->SetEnabled(false);
@@ -122,14 +121,15 @@ void TForm1::UpdateStatus() {
     facts.today = Today();
     facts.signingIn = signingIn_;
     facts.health = HealthLine(health_.State(), health_.Since(), facts.now);
-    if (!cycleNote_.isEmpty() && facts.now < cycleNoteUntil_) {
-        facts.cycleNote = cycleNote_;
+    if (cycleRanAt_.isValid() && facts.now < cycleNoteUntil_) {
+        facts.cycleRanAt = cycleRanAt_;
+        facts.cycleDidNothing = cycleDidNothing_;
     }
     facts.autoSignInNote = autoSignInNote_->text();
     if (!bot_.BotStarted() && lastSignIn_->isVisibleTo(this)) {
         facts.lastSignIn = lastSignIn_->text();
     }
-    statusLabel_->setText(facts.cycleNote.isEmpty() ? StatusBarText(facts) : facts.cycleNote);
+    statusLabel_->setText(StatusBarText(facts));
     statusLabel_->setToolTip(TodayText(facts.today));
     todayLabel_->setText(TodayText(facts.today));
     TrayIcon1->setToolTip(TrayToolTip(facts));

@@ -215,6 +215,9 @@ HttpResult HttpClient::Impl::Execute(Verb verb, const QUrl& url, const QByteArra
     if (answered) {
         Q_EMIT q->ProxyOutcome(result.proxyFault);
     }
+    if (result.ok) {
+        Q_EMIT q->Answered();
+    }
     return result;
 }
 

@@ -87,6 +87,8 @@ class HttpClient : public QObject {
     void ExchangeEnded();
     // After each exchange that reached its end: whether the proxy failed it.
     void ProxyOutcome(kamora::ProxyFault fault);
+    // A request got its answer with a success status.
+    void Answered();
 
   private:
     struct Impl;

@@ -7,6 +7,7 @@
 #include "common/shutdown.h"
 #include "net/retries_cancelled.h"
 #include "net/single_line.h"
+#include "store/day_log.h"
 
 namespace kamora {
 
@@ -78,7 +79,10 @@ void Network::ReportFailure(const QString& serverDownText, const HttpResult& fai
     // A full disk must not end the retries.
     if (fault != ProxyFault::None && fault != saidProxyFault_) {
         saidProxyFault_ = fault;
-        log_.WriteLogIgnoringFailure(ProxyFaultLine(ClientProxy(), fault));
+        // The box's proxy is one the player switched on here: say how to
+        // get out of it. An account's own proxy is named with its fault.
+        log_.WriteLogIgnoringFailure(HasAccountProxy() ? ProxyFaultLine(ClientProxy(), fault)
+                                                       : ProxyDownMessage());
     }
     log_.WriteLogIgnoringFailure(probe.ok ? serverDownText : kNoInternet);
 }
@@ -127,6 +131,7 @@ void Network::ThrowIfCancelled() const {
 
 void Network::sCheckBox4Click(bool checked) {
     localProxyChecked_ = checked;
+    saidProxyFault_ = ProxyFault::None;
     if (checked && HasAccountProxy()) {
         log_.WriteLogIgnoringFailure(
             QStringLiteral("У этого аккаунта свой прокси (%1): флажок «proxy» не действует, "

@@ -73,8 +73,10 @@ class Network {
     // Writes the log line for a failed request: `serverDownText` when the
     // probe answers, "Нет доступа к интернету!" when it does not. When the
     // proxy made `failed` fail, a line naming the proxy goes first, once for
-    // each run of the same fault (again after a request it let through). A
-    // log that cannot be written does not stop the caller's retries.
+    // each run of the same fault (again after a request it let through or
+    // once the box is switched); for the "proxy" box's local proxy the line
+    // says how to get out of it. A log that cannot be written does not stop
+    // the caller's retries.
     void ReportFailure(const QString& serverDownText, const HttpResult& failed);
     // Inactivity time-out of both clients and of the probe
     // (kTransferTimeoutMs unless changed).

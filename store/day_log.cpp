@@ -69,7 +69,13 @@ QString ListLine(const DayLogLine& line) {
 bool IsOutageMessage(const QString& text) {
     return text == QStringLiteral("Сервер не доступен!") ||
            text == QStringLiteral("Нет доступа к интернету!") ||
-           text == QStringLiteral("Игровой сервер не доступен!");
+           text == QStringLiteral("Игровой сервер не доступен!") || text == ProxyDownMessage();
+}
+
+QString ProxyDownMessage() {
+    return QStringLiteral(
+        "Прокси 127.0.0.1:8888 не отвечает: пока отмечено «proxy», все запросы идут через него. "
+        "Снимите отметку или запустите прокси.");
 }
 
 }  // namespace kamora

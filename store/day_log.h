@@ -28,4 +28,8 @@ QString ListLine(const DayLogLine& line);
 // server or the internet leaves (one per retry while an outage lasts).
 bool IsOutageMessage(const QString& text);
 
+// Logged once beside those lines when the requests fail because the local
+// proxy that "proxy" sends them to does not answer.
+QString ProxyDownMessage();
+
 }  // namespace kamora

@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "app/status_summary.h"
 #include "common/day_time.h"
 #include "window_fixture.h"
 
@@ -161,7 +162,8 @@ TEST_F(WindowTest, StatusBarAndTrayTooltipShowEnergyNextCycleAndLastLine) {
     const QString tip = form_->TrayIcon().toolTip();
     EXPECT_TRUE(tip.startsWith("Kamora@")) << tip.toStdString();
     EXPECT_TRUE(tip.contains("Следующий цикл: " + next)) << tip.toStdString();
-    EXPECT_TRUE(tip.endsWith("12:00:00: Собрали прибыль.")) << tip.toStdString();
+    EXPECT_TRUE(tip.contains("\n12:00:00: Собрали прибыль.")) << tip.toStdString();
+    EXPECT_LE(tip.size(), kTrayToolTipMax);
 }
 
 TEST_F(WindowTest, TrayMenuOffersShowRunCycleStartOptionsAndExit) {

@@ -91,6 +91,9 @@ struct Seen {
     QString toolTip;
     int signInRequestsAfterSecondPress = -1;
     int signInRequestsBefore = -1;
+    QRect cancel;  // the "Отменить" button
+    int cancelTextHeight = 0;
+    QList<QRect> columns;  // the sign-in group and the side column's first box
 };
 
 TEST_F(SignInWindow, AWaitingSignInShowsItsRetriesAndASecondPressSaysSo) {
@@ -103,6 +106,15 @@ TEST_F(SignInWindow, AWaitingSignInShowsItsRetriesAndASecondPressSaysSo) {
     auto* status = Find<QLabel>("SignInStatus");
     EXPECT_FALSE(busy->isVisible());
     EXPECT_FALSE(status->isVisible());
+    const auto columns = [this] {
+        QList<QRect> rects;
+        for (QWidget* widget : {static_cast<QWidget*>(Find<QWidget>("sGroupBox24")),
+                                static_cast<QWidget*>(Find<QCheckBox>("AutoSignIn"))}) {
+            rects << QRect(widget->mapTo(form_.get(), QPoint(0, 0)), widget->size());
+        }
+        return rects;
+    };
+    const QList<QRect> columnsBefore = columns();
 
     Seen seen;
     bool done = false;
@@ -114,6 +126,10 @@ TEST_F(SignInWindow, AWaitingSignInShowsItsRetriesAndASecondPressSaysSo) {
         }
         done = true;
         seen.busyVisible = busy->isVisible();
+        auto* cancel = Find<QPushButton>("CancelSignIn");
+        seen.cancel = cancel->geometry();
+        seen.cancelTextHeight = cancel->fontMetrics().height();
+        seen.columns = columns();
         seen.status = status->text();
         seen.toolTip = form_->TrayIcon().toolTip();
         seen.signInRequestsBefore = static_cast<int>(Sim().Requests(Service::VkLogin).size());
@@ -130,6 +146,10 @@ TEST_F(SignInWindow, AWaitingSignInShowsItsRetriesAndASecondPressSaysSo) {
 
     ASSERT_TRUE(done) << "the sign-in never waited";
     EXPECT_TRUE(seen.busyVisible);
+    // The button's caption has room inside its border, and nothing else on
+    // the page moves when the bar appears.
+    EXPECT_GE(seen.cancel.height(), seen.cancelTextHeight + 6) << seen.cancel.height();
+    EXPECT_EQ(seen.columns, columnsBefore);
     EXPECT_TRUE(seen.status.startsWith("Выполняется вход: ВКонтакте…"))
         << seen.status.toStdString();
     EXPECT_TRUE(seen.status.contains("Сервер не доступен!")) << seen.status.toStdString();
@@ -269,7 +289,7 @@ TEST_F(SignInWindow, CancellingAWaitingSignInEndsItsRetriesAndLeavesThePageReady
     for (int i = 0; i < list->count(); ++i) {
         if (list->itemText(i).contains("Сервер не доступен!")) {
             ++entries;
-            EXPECT_TRUE(list->itemText(i).endsWith(QStringLiteral(" (×%1)").arg(failures)))
+            EXPECT_TRUE(list->itemText(i).endsWith(QStringLiteral("\u00a0(×%1)").arg(failures)))
                 << list->itemText(i).toStdString();
         }
     }
@@ -292,7 +312,7 @@ TEST_F(SignInWindow, WhileItRunsTheTrayTellsTheAccountTheCycleAndTheOutages) {
     ASSERT_TRUE(bot_->BotStarted());
     EXPECT_TRUE(form_->windowTitle().contains("(" + login + ")"))
         << form_->windowTitle().toStdString();
-    EXPECT_TRUE(form_->TrayIcon().toolTip().startsWith(login + " — "));
+    EXPECT_TRUE(form_->TrayIcon().toolTip().startsWith(login + "\n"));
     EXPECT_TRUE(form_->TrayIcon().toolTip().contains("Энергия: "));
     EXPECT_EQ(form_->Health(), BotHealth::Working);
 
@@ -323,9 +343,18 @@ TEST_F(SignInWindow, WhileItRunsTheTrayTellsTheAccountTheCycleAndTheOutages) {
     ASSERT_TRUE(runNow->isEnabled());
     runNow->trigger();
     auto* status = Find<QLabel>("StatusLabel");
-    EXPECT_TRUE(status->text().startsWith("Цикл выполнен в ")) << status->text().toStdString();
-    EXPECT_TRUE(status->text().endsWith(": делать было нечего.")) << status->text().toStdString();
-    EXPECT_TRUE(form_->TrayIcon().toolTip().contains(status->text()));
+    EXPECT_TRUE(status->text().startsWith("Цикл в ")) << status->text().toStdString();
+    EXPECT_TRUE(status->text().section(QStringLiteral(" | "), 0, 0).endsWith(": нечего делать"))
+        << status->text().toStdString();
+    // The figures stay beside the note, and the whole bar fits its window.
+    EXPECT_TRUE(status->text().contains(" | Энергия: ")) << status->text().toStdString();
+    EXPECT_TRUE(status->text().contains(" | цикл: ")) << status->text().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status->width() >= status->sizeHint().width(); }))
+        << status->width() << " of " << status->sizeHint().width();
+    EXPECT_LE(status->mapTo(form_.get(), QPoint(status->width(), 0)).x(), form_->width());
+    EXPECT_GE(Find<QComboBox>("sComboBox2")->width(), 120);
+    EXPECT_TRUE(form_->TrayIcon().toolTip().contains(": делать было нечего."))
+        << form_->TrayIcon().toolTip().toStdString();
 
     // The game server goes down: the icon says so at the first failed cycle.
     form_->SetChecked(QStringLiteral("sCheckBox1"), true);

@@ -52,7 +52,7 @@ TEST_F(StartView, NoFileForTodayLeavesTheListEmpty) {
     WriteDayLog(QStringLiteral("2011-01-04"), QStringLiteral("23:59:59:\tвчера\r\n"));
     Open();
     EXPECT_EQ(Find<QComboBox>("sComboBox2")->count(), 0);
-    EXPECT_TRUE(TodayText().contains("ходки: 0"));
+    EXPECT_TRUE(TodayText().contains("ходки:\u00a00"));
 }
 
 TEST_F(StartView, TodaysTotalsSurviveARestartAndCountOnUntilMidnight) {
@@ -71,17 +71,21 @@ TEST_F(StartView, TodaysTotalsSurviveARestartAndCountOnUntilMidnight) {
     const QString expected = QStringLiteral(
         "Сегодня — ходки: 2, энергия: 8, наезды: 1, папиросы: 6, прибыль: 1, подогревы: 1, "
         "голоса: 3.");
-    EXPECT_EQ(TodayText(), expected);
+    // Each name keeps its figure on its line.
+    EXPECT_EQ(QString(TodayText()).replace(QChar(0xa0), u' '), expected);
+    EXPECT_TRUE(TodayText().contains(QStringLiteral("прибыль:\u00a01")))
+        << TodayText().toStdString();
     EXPECT_TRUE(StatusText().endsWith("ходок: 2")) << StatusText().toStdString();
-    EXPECT_EQ(Find<QLabel>("StatusLabel")->toolTip(), expected);
+    EXPECT_EQ(Find<QLabel>("StatusLabel")->toolTip(), TodayText());
     const QString tip = form_->TrayIcon().toolTip();
-    EXPECT_TRUE(tip.contains("Сегодня: ходки 2, энергия 8, наезды 1,")) << tip.toStdString();
-    EXPECT_TRUE(tip.contains("папиросы 6, прибыль 1, подогревы 1, голоса 3")) << tip.toStdString();
+    EXPECT_TRUE(tip.contains("Сегодня: ходки 2, энергия 8, наезды 1")) << tip.toStdString();
 
     // The bot's results count at once.
     bot_->WriteLog(QStringLiteral("Выполнили задание на зоне."));
     bot_->WriteLog(QStringLiteral("Собрали папиросы(4)."));
-    EXPECT_TRUE(TodayText().startsWith("Сегодня — ходки: 3, энергия: 8, наезды: 1, папиросы: 10"))
+    EXPECT_TRUE(QString(TodayText())
+                    .replace(QChar(0xa0), u' ')
+                    .startsWith("Сегодня — ходки: 3, энергия: 8, наезды: 1, папиросы: 10"))
         << TodayText().toStdString();
     EXPECT_TRUE(StatusText().endsWith("ходок: 3"));
 
@@ -89,8 +93,9 @@ TEST_F(StartView, TodaysTotalsSurviveARestartAndCountOnUntilMidnight) {
     clock_.Advance(12 * 3600 * 1000);
     bot_->WriteLog(QStringLiteral("Собрали прибыль."));
     EXPECT_TRUE(
-        TodayText().startsWith("Сегодня — ходки: 0, энергия: 0, наезды: 0, папиросы: 0, "
-                               "прибыль: 1"))
+        QString(TodayText())
+            .replace(QChar(0xa0), u' ')
+            .startsWith("Сегодня — ходки: 0, энергия: 0, наезды: 0, папиросы: 0, прибыль: 1"))
         << TodayText().toStdString();
 }
 

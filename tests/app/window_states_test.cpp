@@ -40,12 +40,13 @@ TEST_F(WindowTest, RepeatedLinesAreOneEntryWithTheirCountAndLastTimeWhileTheFile
         clock_.Advance(1000);
         bot_->WriteLog(kNoInternet);
     }
-    EXPECT_EQ(Entries(*list),
-              QStringList({"12:00:00: Собрали прибыль.", "12:19:11: " + kNoInternet + " (×1151)"}));
+    EXPECT_EQ(Entries(*list), QStringList({"12:00:00: Собрали прибыль.",
+                                           "12:19:11: " + kNoInternet + "\u00a0(×1151)"}));
     EXPECT_EQ(list->currentIndex(), 1);
     const QString tip = list->itemData(1, Qt::ToolTipRole).toString();
     EXPECT_TRUE(tip.contains("Повторов: 1151, с 12:00:01 по 12:19:11.")) << tip.toStdString();
-    EXPECT_TRUE(form_->TrayIcon().toolTip().endsWith(kNoInternet + " (×1151)"));
+    EXPECT_TRUE(form_->TrayIcon().toolTip().contains(kNoInternet + "\u00a0(×1151)"))
+        << form_->TrayIcon().toolTip().toStdString();
 
     // Another text in between starts a new entry; the same text after it too.
     bot_->WriteLog(QStringLiteral("Сервер не доступен!"));
@@ -63,7 +64,7 @@ TEST_F(WindowTest, RepeatedLinesAreOneEntryWithTheirCountAndLastTimeWhileTheFile
     Open();
     list = Find<QComboBox>("sComboBox2");
     EXPECT_EQ(list->count(), 4);
-    EXPECT_EQ(list->itemText(1), "12:19:11: " + kNoInternet + " (×1151)");
+    EXPECT_EQ(list->itemText(1), "12:19:11: " + kNoInternet + "\u00a0(×1151)");
 }
 
 TEST_F(WindowTest, EveryEntryHasTheWholeLineAsItsTooltip) {
@@ -116,13 +117,12 @@ TEST_F(WindowTest, TheSavedAccountIsInTheCaptionAndTheTooltipsFirstLine) {
     Open();
     const QString brand = config_.Brand;
     EXPECT_EQ(form_->windowTitle(), " Kamora@" + brand + " (vasya@mail.ru) v1.1.3");
-    EXPECT_EQ(form_->TrayIcon().toolTip().section(u'\n', 0, 0),
-              "vasya@mail.ru — Kamora@" + brand + " v1.1.3");
+    EXPECT_EQ(form_->TrayIcon().toolTip().section(u'\n', 0, 0), "vasya@mail.ru");
     // The typed login becomes the caption's once the bot runs with it.
     Find<QLineEdit>("sEdit1")->setText(QStringLiteral("petya@mail.ru"));
     Q_EMIT bot_->Started();
     EXPECT_EQ(form_->windowTitle(), " Kamora@" + brand + " (petya@mail.ru) v1.1.3");
-    EXPECT_TRUE(form_->TrayIcon().toolTip().startsWith("petya@mail.ru — "));
+    EXPECT_TRUE(form_->TrayIcon().toolTip().startsWith("petya@mail.ru\n"));
 }
 
 // Auto sign-in needs the saved login and password; the page and the tray say

@@ -173,19 +173,25 @@ TEST_F(FirstCycle, SignInStartAndFirstCycleAgainstTheSim) {
     const int missions =
         static_cast<int>(logText.count(QStringLiteral("Выполнили задание на зоне.")));
     ASSERT_GT(missions, 0);
-    const QString todayText = form.findChild<QLabel*>(QStringLiteral("TodayTotals"))->text();
+    // Each name is bound to its figure with a no-break space.
+    const QString todayText =
+        form.findChild<QLabel*>(QStringLiteral("TodayTotals"))->text().replace(QChar(0xa0), u' ');
     EXPECT_TRUE(todayText.startsWith(QStringLiteral("Сегодня — ходки: %1,").arg(missions)))
         << todayText.toStdString();
     EXPECT_FALSE(todayText.contains(QStringLiteral("энергия: 0,"))) << todayText.toStdString();
     EXPECT_TRUE(
-        form.TrayIcon().toolTip().contains(QStringLiteral("Сегодня: ходки %1,").arg(missions)));
+        form.TrayIcon().toolTip().contains(QStringLiteral("Сегодня: ходки %1").arg(missions)))
+        << form.TrayIcon().toolTip().toStdString();
     EXPECT_TRUE(form.findChild<QLabel*>(QStringLiteral("StatusLabel"))
                     ->text()
                     .endsWith(QStringLiteral("ходок: %1").arg(missions)));
 
     Bot restartedBot(config, clock, vault);
     TForm1 restarted(restartedBot);
-    EXPECT_EQ(restarted.findChild<QLabel*>(QStringLiteral("TodayTotals"))->text(), todayText);
+    EXPECT_EQ(restarted.findChild<QLabel*>(QStringLiteral("TodayTotals"))
+                  ->text()
+                  .replace(QChar(0xa0), u' '),
+              todayText);
     auto* restartedList = restarted.findChild<QComboBox*>(QStringLiteral("sComboBox2"));
     // The list's line and the file's line of one entry each read the clock,
     // the file's after the window has taken its own, so under load their
