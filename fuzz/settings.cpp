@@ -111,6 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const bool unicode = kamora::fuzz::UnicodeIni(file);
     WriteAndReadBack(settings, w, written, kamora::fuzz::IsCleanName(w, unicode), unicode);
+    // Whatever was written, the file stays one that the program reads.
+    KAMORA_FUZZ_CHECK(!settings.Problem());
     KAMORA_FUZZ_CHECK(!kamora::fuzz::IsOneLine(w) ||
                       kamora::fuzz::KeepsOtherLines(file, ReadFile(path)));
     return 0;

@@ -184,6 +184,13 @@ void ReplaceFile(const QString& path, const QByteArray& bytes) {
     }
 }
 
+// The platform's writer takes C strings: a text ends at its first zero
+// character, which would otherwise make the file binary.
+QString UpToZero(const QString& text) {
+    const qsizetype zero = text.indexOf(QChar(0));
+    return zero < 0 ? text : text.left(zero);
+}
+
 bool SameName(const QString& a, const QString& b) {
     return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
@@ -247,7 +254,11 @@ QDate Settings::ReadDate(const QString& section, const QString& key, const QDate
     return ParseDateText(ReadString(section, key, QString())).value_or(def);
 }
 
-void Settings::WriteString(const QString& section, const QString& key, const QString& value) {
+void Settings::WriteString(const QString& rawSection, const QString& rawKey,
+                           const QString& rawValue) {
+    const QString section = UpToZero(rawSection);
+    const QString key = UpToZero(rawKey);
+    const QString value = UpToZero(rawValue);
     // Kept first: whatever happens to the file, this is the value from now on.
     auto same = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) {
         return SameName(p.section, section) && SameName(p.key, key);

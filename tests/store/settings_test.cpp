@@ -250,6 +250,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "слишком велик"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// As the platform's writer, which takes C strings: a zero character ends a
+// text, and the file never becomes one that is refused.
+TEST_F(SettingsTest, AZeroCharacterEndsTheWrittenText) {
+    settings_.WriteString(QString::fromLatin1("user\0x", 6), QString::fromLatin1("login\0y", 7),
+                          QString::fromLatin1("a\0b", 3));
+    EXPECT_EQ(ReadBytes(kPath), QByteArray("[user]\r\nlogin=a\r\n"));
+    EXPECT_FALSE(settings_.Problem().has_value());
+}
+
 TEST_F(SettingsTest, TheLargestFileStillReadIsRead) {
     QByteArray bytes = "[user]\r\nportal=1\r\n";
     bytes += QByteArray(kMaxSettingsFileBytes - bytes.size(), ';');
