@@ -164,24 +164,24 @@ std::optional<int> ChoosePortal(const HeadlessOptions& options, const Bot& bot, 
     return std::nullopt;
 }
 
-bool TakeFolder(FolderLock& lock) {
+// A folder that cannot hold the lock cannot be kept to one bot: a second
+// start there would play the same account twice.
+int TakeFolder(FolderLock& lock) {
     switch (lock.Acquire()) {
         case FolderLock::Outcome::Held:
-            return true;
+            return kExitOk;
         case FolderLock::Outcome::HeldByOther:
             Err() << QStringLiteral(
                          "kamora-bot: a bot already runs in this folder (%1, process %2).")
                          .arg(QDir::currentPath())
                          .arg(lock.OtherPid())
                   << Qt::endl;
-            return false;
+            return kExitFolderTaken;
         case FolderLock::Outcome::Unavailable:
-            Err() << "kamora-bot: no lock file can be made in this folder; "
-                     "make sure no other bot runs here."
-                  << Qt::endl;
-            return true;
+            Err() << "kamora-bot: " << lock.UnavailableText() << Qt::endl;
+            return kExitUnusable;
     }
-    return true;
+    return kExitUnusable;
 }
 
 // Signs in at once and keeps playing until a signal ends the process.
@@ -297,8 +297,8 @@ int RunHeadlessBot() {
         return end(kExitUnusable, QString::fromUtf8(error.what()));
     }
     FolderLock lock;
-    if (!TakeFolder(lock)) {
-        return end(kExitFolderTaken);
+    if (const int refused = TakeFolder(lock); refused != kExitOk) {
+        return end(refused);
     }
     // A stop inside a wait ends the process there, past every destructor.
     QObject lockGuard;

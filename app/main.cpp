@@ -62,10 +62,16 @@ void NoDisplayHandler(QtMsgType type, const QMessageLogContext& context, const Q
     }
 }
 
-bool TakeFolder(FolderLock& lock) {
-    if (lock.Acquire() != FolderLock::Outcome::HeldByOther) {
-        // A folder that cannot hold the lock file still runs one bot.
-        return true;
+// A folder that cannot hold the lock cannot be kept to one bot: a second
+// start there would play the same account twice.
+int TakeFolder(FolderLock& lock) {
+    switch (lock.Acquire()) {
+        case FolderLock::Outcome::Held:
+            return kExitOk;
+        case FolderLock::Outcome::Unavailable:
+            return Fail(lock.UnavailableText());
+        case FolderLock::Outcome::HeldByOther:
+            break;
     }
     const QString text =
         QStringLiteral(
@@ -75,14 +81,14 @@ bool TakeFolder(FolderLock& lock) {
             .arg(lock.OtherPid());
     std::fprintf(stderr, "kamora-bot: %s\n", qUtf8Printable(text));
     ShowError(nullptr, kTitle, text);
-    return false;
+    return kExitFolderTaken;
 }
 
 int RunWindow(const QStringList& arguments, const WindowOptions& options) {
     const ServiceConfig config = ServiceConfig::FromArguments(arguments);
     FolderLock lock;
-    if (!TakeFolder(lock)) {
-        return kExitFolderTaken;
+    if (const int refused = TakeFolder(lock); refused != kExitOk) {
+        return refused;
     }
     // Closing the window may end the process from inside a wait, past every
     // destructor.

@@ -25,6 +25,9 @@ Bot::Bot(const ServiceConfig& config, Clock& clock, PasswordVault& vault, BotPat
     : config_(config), clock_(clock), vault_(vault) {
     state_.GameConfig = config_.GameConfig();
     settings_ = std::make_unique<Settings>(paths.settingsFile);
+    // Before anything reads or writes it: a file that is no settings file is
+    // said at once and left as it is.
+    settings_->RefuseUnusableFile();
     log_ = std::make_unique<ActivityLog>(clock_, paths.logFolder);
     network_ = std::make_unique<Network>(config_, clock_, *log_);
     game_ = std::make_unique<GameApi>(*network_, config_, state_);

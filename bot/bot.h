@@ -180,8 +180,8 @@ class Bot : public QObject {
     bool FriendStepsMayRun() const { return state_.FriendsLoaded; }
 
     // City missions.
-    NameValueList CitiesOf(const QString& getCitiesAnswer) const;
-    void ShowCities(const NameValueList& cities);
+    CityList CitiesOf(const QString& getCitiesAnswer) const;
+    void ShowCities(const CityList& cities);
     void SelectSavedCity();
     QString CurrentCityId();
     void SetEnergy(qint32 energy);

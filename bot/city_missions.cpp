@@ -23,10 +23,9 @@ qint32 WholeOrZero(const QString& text) {
 
 // The id goes into signed requests as it is: only ASCII digits can stand
 // there without changing the request (a blank or an '&' would add a field of
-// the server's choosing). The name is looked up in a name=value list, where
-// an '=' in it would find another city's id.
-bool UsableCity(const QString& name, const QString& id) {
-    return !name.contains(u'=') && !id.isEmpty() &&
+// the server's choosing). The name is shown and kept as it stands.
+bool UsableCityId(const QString& id) {
+    return !id.isEmpty() &&
            std::all_of(id.cbegin(), id.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
@@ -42,18 +41,20 @@ qint32 TicksLeftOf(qint32 allTick, qint32 completeTick) {
 
 }  // namespace
 
+// The chosen city is the one at the drop-down's position: its own id, even
+// where another city bears the same name.
 QString Bot::CurrentCityId() {
-    return state_.CityList.Value(Ui().CurrentCityText());
+    return state_.CityList.IdAt(Ui().CurrentCityIndex());
 }
 
-NameValueList Bot::CitiesOf(const QString& getCitiesAnswer) const {
+CityList Bot::CitiesOf(const QString& getCitiesAnswer) const {
     const QString answer = ReReadAsUtf8(getCitiesAnswer);
-    NameValueList cities;
+    CityList cities;
     ScanElements(ExtractTag(answer, QStringLiteral("cities")), QStringLiteral("city"), kCitySkip,
                  [&](const QString& city) {
                      const QString name = ExtractTag(city, QStringLiteral("name"));
                      const QString id = ExtractTag(city, QStringLiteral("id"));
-                     if (!city.contains(kNoMastery) && UsableCity(name, id)) {
+                     if (!city.contains(kNoMastery) && UsableCityId(id)) {
                          cities.Add(name, id);
                      }
                      return true;
@@ -61,7 +62,7 @@ NameValueList Bot::CitiesOf(const QString& getCitiesAnswer) const {
     return cities;
 }
 
-void Bot::ShowCities(const NameValueList& cities) {
+void Bot::ShowCities(const CityList& cities) {
     QStringList names;
     for (int i = 0; i < cities.Count(); ++i) {
         names.append(cities.NameAt(i));

@@ -110,21 +110,21 @@ void Bot::RefreshListsIfDue(const CycleStamp& stamp) {
 }
 
 bool Bot::ReloadCities() {
-    const NameValueList cities = CitiesOf(game_->CallGame(QStringLiteral("method=getCities")));
+    const CityList cities = CitiesOf(game_->CallGame(QStringLiteral("method=getCities")));
     if (cities.IsEmpty()) {
         return false;  // a player never loses every city: the list stays
     }
     FrontEnd& ui = Ui();
     const int chosenIndex = ui.CurrentCityIndex();
     const bool hadChoice = chosenIndex >= 0 && chosenIndex < state_.CityList.Count();
-    const QString chosenId = hadChoice ? state_.CityList.ValueAt(chosenIndex) : QString();
+    const QString chosenId = hadChoice ? state_.CityList.IdAt(chosenIndex) : QString();
     const QString chosenName = hadChoice ? state_.CityList.NameAt(chosenIndex) : QString();
 
     state_.CityList = cities;
     ShowCities(cities);
     int keptIndex = -1;
     for (int i = 0; hadChoice && i < cities.Count(); ++i) {
-        if (cities.ValueAt(i) == chosenId) {
+        if (cities.IdAt(i) == chosenId) {
             keptIndex = i;
             break;
         }

@@ -72,6 +72,9 @@ void Bot::RunStartSequence() {
     }
 
     botStarted_ = true;
+    // A running bot is not stopped by a settings file it cannot write (a full
+    // disk): it says so once and plays on with the choices it holds.
+    settings_->KeepWritesThroughFailures([this](const QString& text) { WriteLog(text); });
     ui.EnterRunningState();
     LoadActionSettings();
     LoadFriendsAtStart();

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <array>
 
+#include "common/city_list.h"
 #include "common/day_time.h"
 #include "common/name_value.h"
 
@@ -28,7 +29,7 @@ struct StateRecord {
     // A friends list has loaded at least once: an empty FriendIds then means
     // no friends, not "not known yet".
     bool FriendsLoaded = false;
-    NameValueList CityList;
+    kamora::CityList CityList;
     std::array<MissionRow, kMissionRows> MissionTable{};
     qint32 Energy = 0;
     DayTime NextProfitTime = 0;

@@ -36,14 +36,15 @@ inline bool IsOneTrimmedLine(const QString& text, bool unicode) {
 }
 
 inline bool IsCleanName(const IniWrite& w, bool unicode) {
-    return IsOneTrimmedLine(w.section, unicode) && !w.section.contains(u']') &&
+    return !w.section.contains(QChar(0)) && !w.key.contains(QChar(0)) &&
+           IsOneTrimmedLine(w.section, unicode) && !w.section.contains(u']') &&
            IsOneTrimmedLine(w.key, unicode) && !w.key.contains(u'=') && !w.key.startsWith(u'[');
 }
 
 inline bool IsCleanValue(const QString& value, bool unicode) {
     const bool quoted = value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
                         value.back() == value.front();
-    return IsOneTrimmedLine(value, unicode) && !quoted;
+    return IsOneTrimmedLine(value, unicode) && !quoted && !value.contains(QChar(0));
 }
 
 // A write whose texts hold a line break writes more lines than one.

@@ -1,5 +1,6 @@
 // options.ini on disk: the reads on any file content, and each kind of write
-// read back with the other lines kept.
+// read back with the other lines kept; a file that is no settings file is
+// left untouched.
 
 #include <QDate>
 #include <QDateTime>
@@ -94,8 +95,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)settings.ReadBool(w.section, w.key, false);
     (void)settings.ReadDate(w.section, w.key, {});
 
+    // A file that is no settings file (binary, UTF-16) is read as empty and
+    // never written into.
+    if (settings.Problem()) {
+        KAMORA_FUZZ_CHECK(settings.ReadString(w.section, w.key, QStringLiteral("d")) ==
+                          QStringLiteral("d"));
+        bool refused = false;
+        try {
+            settings.WriteInteger(w.section, w.key, written.number);
+        } catch (const kamora::SettingsWriteError&) {
+            refused = true;
+        }
+        KAMORA_FUZZ_CHECK(refused && ReadFile(path) == file);
+        return 0;
+    }
     const bool unicode = kamora::fuzz::UnicodeIni(file);
     WriteAndReadBack(settings, w, written, kamora::fuzz::IsCleanName(w, unicode), unicode);
+    // Whatever was written, the file stays one that the program reads.
+    KAMORA_FUZZ_CHECK(!settings.Problem());
     KAMORA_FUZZ_CHECK(!kamora::fuzz::IsOneLine(w) ||
                       kamora::fuzz::KeepsOtherLines(file, ReadFile(path)));
     return 0;

@@ -1,5 +1,7 @@
 #include "store/activity_log.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <optional>
 
 #include "common/cp1251.h"
@@ -67,6 +69,13 @@ QByteArray PrepareDayFile(LogStorage& storage, const QString& path) {
 
 }  // namespace
 
+LogWriteError::LogWriteError(const QString& path, const QString& reason)
+    : std::runtime_error(
+          (QStringLiteral("Cannot write the log file ") + path + QStringLiteral(": ") + reason)
+              .toStdString()),
+      path_(path),
+      reason_(reason) {}
+
 ActivityLog::ActivityLog(Clock& clock, QString folder)
     : clock_(clock), folder_(std::move(folder)) {}
 
@@ -77,12 +86,33 @@ void ActivityLog::WriteLog(const QString& text) {
     const QString path = folder_ + QStringLiteral("/log") +
                          day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".txt");
     LogStorage& storage = CurrentLogStorage();
-    const QByteArray lead = PrepareDayFile(storage, path);
-    const QDateTime now = clock_.Now();
-    Q_EMIT LineAdded(TimeText(now.time()) + QStringLiteral(": ") + text);
-    Q_EMIT Written(now, text);
-    const QString fileLine = TimeText(clock_.Now().time()) + QStringLiteral(":\t") + text;
-    storage.Append(path, lead + ToCp1251(WithCrLfBreaks(fileLine)) + kCrLf);
+    try {
+        const QByteArray lead = PrepareDayFile(storage, path);
+        const QDateTime now = clock_.Now();
+        Q_EMIT LineAdded(TimeText(now.time()) + QStringLiteral(": ") + text);
+        Q_EMIT Written(now, text);
+        const QString fileLine = TimeText(now.time()) + QStringLiteral(":\t") + text;
+        storage.Append(path, lead + ToCp1251(WithCrLfBreaks(fileLine)) + kCrLf);
+    } catch (const LogWriteError& error) {
+        WriteFailed(error);
+        throw;
+    }
+    failing_ = false;
+}
+
+// Every caller drops the error (a log that cannot be written must not stop
+// the bot), so without this line the lines would vanish in silence. Once per
+// run of failures: during an outage the retries log a line a second.
+void ActivityLog::WriteFailed(const LogWriteError& error) {
+    if (failing_) {
+        return;
+    }
+    failing_ = true;
+    Q_EMIT LineAdded(TimeText(clock_.Now().time()) + QStringLiteral(": ") +
+                     QStringLiteral("Не удалось записать журнал в файл %1: %2. Строки журнала "
+                                    "видны только здесь, пока запись снова не станет возможной.")
+                         .arg(QDir::toNativeSeparators(QFileInfo(error.Path()).absoluteFilePath()),
+                              error.Reason()));
 }
 
 void ActivityLog::WriteLogIgnoringFailure(const QString& text) {

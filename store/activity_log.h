@@ -14,7 +14,14 @@ namespace kamora {
 
 class LogWriteError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    // `reason` as the log says it ("нет места на диске", or the system's words).
+    LogWriteError(const QString& path, const QString& reason);
+    const QString& Path() const { return path_; }
+    const QString& Reason() const { return reason_; }
+
+  private:
+    QString path_;
+    QString reason_;
 };
 
 class ActivityLog : public QObject {
@@ -24,7 +31,9 @@ class ActivityLog : public QObject {
     explicit ActivityLog(Clock& clock, QString folder = QStringLiteral("log"));
 
     // Throws LogWriteError when the day's file cannot be read (nothing has
-    // been announced then) or written (the list line has been announced).
+    // been announced then) or written (the list line has been announced; the
+    // file holds all of the line or none of it). The first failure after a
+    // line that was written announces a line of its own that says so.
     void WriteLog(const QString& text);
     // The same for callers that must go on whatever happens to the file
     // (retry loops, the start sequence): a LogWriteError is dropped.
@@ -40,8 +49,11 @@ class ActivityLog : public QObject {
     void Written(const QDateTime& when, const QString& text);
 
   private:
+    void WriteFailed(const LogWriteError& error);
+
     Clock& clock_;
     QString folder_;
+    bool failing_ = false;
 };
 
 }  // namespace kamora

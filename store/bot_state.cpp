@@ -2,8 +2,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
+
+#include "store/whole_file.h"
 
 namespace kamora {
 
@@ -69,10 +70,13 @@ QString BotStatePath(const QString& folder) {
     return QDir(folder).filePath(BotStateFileName());
 }
 
-bool WriteBotState(const QString& folder, const BotState& state) {
-    QSaveFile file(BotStatePath(folder));
-    const QByteArray bytes = StateText(state).toUtf8();
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+bool WriteBotState(const QString& folder, const BotState& state, QString* reason) {
+    const std::optional<QString> failure =
+        ReplaceWholeFile(BotStatePath(folder), StateText(state).toUtf8());
+    if (failure && reason != nullptr) {
+        *reason = *failure;
+    }
+    return !failure;
 }
 
 std::optional<BotState> ReadBotState(const QString& folder) {

@@ -28,8 +28,10 @@ struct BotState {
 QString BotStateFileName();
 QString BotStatePath(const QString& folder);
 
-// False when the file cannot be written; the old file then stays whole.
-bool WriteBotState(const QString& folder, const BotState& state);
+// False when the file cannot be written; the old file then stays whole and
+// `reason` (when given) says why, as the log says it. A new file is readable
+// by its owner only.
+bool WriteBotState(const QString& folder, const BotState& state, QString* reason = nullptr);
 // nullopt when there is no file or it cannot be read. Unknown keys and values
 // of the wrong form are left out (the field keeps its default).
 std::optional<BotState> ReadBotState(const QString& folder);

@@ -3,17 +3,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "store/activity_log.h"
+#include "store/whole_file.h"
 
 namespace kamora {
 
 namespace {
 
-[[noreturn]] void Fail(const QString& what, const QFileDevice& file) {
-    throw LogWriteError(
-        (what + file.fileName() + QStringLiteral(": ") + file.errorString()).toStdString());
+[[noreturn]] void Fail(const QFileDevice& file) {
+    throw LogWriteError(file.fileName(), FileErrorReason(file));
 }
 
 class DiskLogStorage final : public LogStorage {
@@ -24,7 +23,7 @@ class DiskLogStorage final : public LogStorage {
             return std::nullopt;
         }
         if (!file.open(QIODevice::ReadOnly)) {
-            Fail(QStringLiteral("Cannot read the log file "), file);
+            Fail(file);
         }
         Ends ends;
         ends.size = file.size();
@@ -39,31 +38,49 @@ class DiskLogStorage final : public LogStorage {
     QByteArray ReadAll(const QString& path) const override {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            Fail(QStringLiteral("Cannot read the log file "), file);
+            Fail(file);
         }
         const QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError) {
-            Fail(QStringLiteral("Cannot read the log file "), file);
+            Fail(file);
         }
         return bytes;
     }
 
     void Replace(const QString& path, const QByteArray& bytes) override {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
-            !file.commit()) {
-            Fail(QStringLiteral("Cannot rewrite the log file "), file);
+        if (const std::optional<QString> reason = ReplaceWholeFile(path, bytes)) {
+            throw LogWriteError(path, *reason);
         }
     }
 
     // Unbuffered: the line goes to the file in one write, so a kill leaves
-    // all of it or none of it, save for a cut between pages of the file.
+    // all of it or none of it, save for a cut between pages of the file. A
+    // full disk may take only the start of it: that start is cut off again,
+    // so the next line does not continue a half one.
     void Append(const QString& path, const QByteArray& bytes) override {
-        QDir().mkpath(QFileInfo(path).path());
+        const QFileInfo folder(QFileInfo(path).path());
+        if (folder.exists() && !folder.isDir()) {
+            throw LogWriteError(path, QStringLiteral("на месте папки ") +
+                                          QDir::toNativeSeparators(folder.filePath()) +
+                                          QStringLiteral(" лежит файл"));
+        }
+        QDir().mkpath(folder.filePath());
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered) ||
-            file.write(bytes) != bytes.size() || !file.flush()) {
-            Fail(QStringLiteral("Cannot write the log file "), file);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
+                       kOwnerOnly)) {
+            Fail(file);
+        }
+        const qint64 before = file.size();
+        qint64 written = 0;
+        while (written < bytes.size()) {
+            // After a short write, the next one says why.
+            const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+            if (n <= 0) {
+                const QString reason = FileErrorReason(file);
+                file.resize(before);
+                throw LogWriteError(path, reason);
+            }
+            written += n;
         }
     }
 };

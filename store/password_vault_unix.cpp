@@ -1,6 +1,8 @@
 #include "store/password_vault.h"
 
 #include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <qt6keychain/keychain.h>
 #include <QDir>
@@ -113,11 +115,64 @@ std::optional<QByteArray> ReadKeyFile(const QString& path) {
     return key;
 }
 
+// As ssh takes its keys: a key that another user owns, or that others may
+// change or read, may be theirs (another user could put a key of their own in
+// its place and then open the password protected with it). The folder may be
+// root's; others must not be able to change it.
+std::optional<QString> KeyPlaceProblem(const QString& keyFile) {
+    const QString folder = QFileInfo(keyFile).absolutePath();
+    const uid_t me = ::geteuid();
+    struct stat info {};
+    if (::stat(QFile::encodeName(folder).constData(), &info) == 0) {
+        if (info.st_uid != me && info.st_uid != 0) {
+            return QStringLiteral("папка %1 принадлежит другому пользователю").arg(folder);
+        }
+        if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+            return QStringLiteral("папку %1 могут изменять другие пользователи").arg(folder);
+        }
+    }
+    if (::stat(QFile::encodeName(keyFile).constData(), &info) == 0) {
+        if (info.st_uid != me) {
+            return QStringLiteral("файл %1 принадлежит другому пользователю").arg(keyFile);
+        }
+        if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+            return QStringLiteral("файл %1 могут читать или изменять другие пользователи")
+                .arg(keyFile);
+        }
+    }
+    return std::nullopt;
+}
+
+[[noreturn]] void RefuseKeyPlace(const QString& problem) {
+    throw VaultError(
+        QStringLiteral("Ключ сохранённого пароля не защищён: %1. Бот им не пользуется: "
+                       "исправьте права (chmod 700 для папки, chmod 600 для файла, владелец — "
+                       "вы) или удалите файл ключа, тогда сохранённый пароль придётся ввести "
+                       "заново.")
+            .arg(problem)
+            .toStdString());
+}
+
+// The folder is made for the key alone (mode 0700, whatever the umask);
+// folders above it, if missing, are made as any other.
+bool MakeKeyFolder(const QString& folder) {
+    if (QDir(folder).exists()) {
+        return true;
+    }
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (!QDir().mkpath(parent)) {
+        return false;
+    }
+    return QDir().mkdir(folder,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) ||
+           QDir(folder).exists();
+}
+
 // Created with mode 0600 from the start, so the key is never readable by
 // others, not even for a moment.
 std::optional<QByteArray> CreateKeyFile(const QString& path) {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
+    if (!MakeKeyFolder(folder)) {
         return std::nullopt;
     }
     QFile file(path);
@@ -215,6 +270,12 @@ struct PasswordVault::Impl {
     }
 
     std::optional<QByteArray> FileKey(bool create) {
+        if (const std::optional<QString> problem = KeyPlaceProblem(keyFilePath)) {
+            if (create) {
+                RefuseKeyPlace(*problem);
+            }
+            return std::nullopt;
+        }
         if (!fileKey) {
             fileKey = ReadKeyFile(keyFilePath);
         }
@@ -235,6 +296,12 @@ PasswordVault::PasswordVault(KeyStore store, QString keyFileFolder) : impl_(new 
     impl_->store = store;
     impl_->keyringFailed = store == KeyStore::Automatic && !SessionBusLikely();
     impl_->keyFilePath = QDir(keyFileFolder).filePath(kKeyFileName);
+    // Said before the bot starts, not at the first sign-in that saves.
+    if (store != KeyStore::Keyring) {
+        if (const std::optional<QString> problem = KeyPlaceProblem(impl_->keyFilePath)) {
+            RefuseKeyPlace(*problem);
+        }
+    }
 }
 
 PasswordVault::~PasswordVault() = default;

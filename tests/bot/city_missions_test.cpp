@@ -61,7 +61,7 @@ TEST_F(MissionTest, CitiesWithoutMasteryDataAreSkippedAndNamesReadAsUtf8) {
     EXPECT_EQ(GameRequests(), (QStringList{Sent("method=getCities"), CityInfo("1")}));
 }
 
-TEST_F(MissionTest, CitiesWhoseIdOrNameWouldChangeARequestAreSkipped) {
+TEST_F(MissionTest, CitiesWhoseIdWouldChangeARequestAreSkipped) {
     TheWorld().SetAnswer("getCities",
                          "<cities>"
                          "<city><id>1&amp;x=2</id><name>A</name></city>"
@@ -76,9 +76,32 @@ TEST_F(MissionTest, CitiesWhoseIdOrNameWouldChangeARequestAreSkipped) {
                          1);
     MarkRequests();
     bot_->LoadCities(bot_->Game().CallGame(QStringLiteral("method=getCities")));
-    EXPECT_EQ(ui_.cities, (QStringList{"Кресты"}));
-    EXPECT_EQ(bot_->State().CityList.Lines(), (QStringList{"Кресты=4"}));
-    EXPECT_EQ(GameRequests(), (QStringList{Sent("method=getCities"), CityInfo("4")}));
+    EXPECT_EQ(ui_.cities, (QStringList{"a=b", "Кресты"}));
+    EXPECT_EQ(bot_->State().CityList.IdAt(0), "3");
+    EXPECT_EQ(bot_->State().CityList.IdAt(1), "4");
+    EXPECT_EQ(GameRequests(), (QStringList{Sent("method=getCities"), CityInfo("3")}));
+}
+
+// A name is the server's text: "=" in it, or a name that two cities share,
+// must not lose a city, shift the others or send another city's id.
+TEST_F(MissionTest, EveryCityIsKeptAndPlayedWithItsOwnId) {
+    Load({sim::City{21, "Зона=2", false, {{5, 1, 3, 0}}},
+          sim::City{22, "Барак", false, {{6, 1, 3, 0}}},
+          sim::City{23, "барак", false, {{7, 1, 3, 0}}}},
+         10);
+    EXPECT_EQ(ui_.cities, (QStringList{"Зона=2", "Барак", "барак"}));
+    EXPECT_EQ(GameRequests(), (QStringList{Sent("method=getCities"), CityInfo("21")}));
+
+    MarkRequests();
+    bot_->RunCityMissions();
+    EXPECT_EQ(GameRequests().value(0), MissionStep(21, 5));
+
+    for (const auto& [index, id] : {std::pair{1, 22}, std::pair{2, 23}, std::pair{0, 21}}) {
+        MarkRequests();
+        ui_.SelectCity(index);
+        bot_->sComboBox4Change();
+        EXPECT_EQ(GameRequests(), QStringList{CityInfo(QString::number(id))}) << index;
+    }
 }
 
 struct SavedCityCase {

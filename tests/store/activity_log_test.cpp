@@ -1,6 +1,7 @@
 #include "store/activity_log.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -76,10 +77,26 @@ TEST_F(ActivityLogTest, FileDeletedBetweenCallsStartsAnew) {
     EXPECT_EQ(ReadBytes(kDayFile), QByteArray("9:05:07:\ttwo\r\n"));
 }
 
-TEST_F(ActivityLogTest, FailureIsThrownAfterTheListLine) {
+// Every caller drops the error, so the log says itself, once, that its file
+// is not written; once a line is written again, a new failure is said again.
+TEST_F(ActivityLogTest, FailureIsThrownAfterTheListLineAndSaidOnce) {
     WriteBytes("log", "a file where the folder should be");
     EXPECT_THROW(log_.WriteLog("Сервер не доступен!"), LogWriteError);
-    EXPECT_EQ(listLines_, QStringList({"9:05:07: Сервер не доступен!"}));
+    EXPECT_THROW(log_.WriteLog("Сервер не доступен!"), LogWriteError);
+    ASSERT_EQ(listLines_.size(), 3);
+    EXPECT_EQ(listLines_[0], "9:05:07: Сервер не доступен!");
+    EXPECT_TRUE(listLines_[1].startsWith("9:05:07: Не удалось записать журнал в файл "));
+    EXPECT_TRUE(listLines_[1].contains(QDir::toNativeSeparators(QDir::current().filePath("log"))))
+        << listLines_[1].toStdString();
+    EXPECT_TRUE(listLines_[1].contains("лежит файл")) << listLines_[1].toStdString();
+    EXPECT_EQ(listLines_[2], "9:05:07: Сервер не доступен!");
+
+    ASSERT_TRUE(QFile::remove("log"));
+    log_.WriteLog("one");
+    ASSERT_TRUE(QDir("log").removeRecursively());
+    WriteBytes("log", "again");
+    EXPECT_THROW(log_.WriteLog("two"), LogWriteError);
+    EXPECT_EQ(listLines_.size(), 6);
 }
 
 struct MarkedFile {

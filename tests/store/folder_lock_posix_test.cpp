@@ -33,6 +33,18 @@ TEST_F(FolderLockTest, AnOldLockOfARunningBotStillHolds) {
     EXPECT_EQ(second.Acquire(), FolderLock::Outcome::HeldByOther);
 }
 
+// A living bot holds its lock file open (and flock()ed) from the moment it
+// has made it: even with its content gone, as while it is still being
+// written, the lock is its own.
+TEST_F(FolderLockTest, AnEmptiedLockOfARunningBotStillHolds) {
+    LockHolder first;
+    ASSERT_TRUE(first.Held());
+    ASSERT_EQ(truncate(QFile::encodeName(dir_.FilePath("kamora-bot.lock")).constData(), 0), 0);
+    FolderLock second;
+    EXPECT_EQ(second.Acquire(), FolderLock::Outcome::HeldByOther);
+    EXPECT_TRUE(QFile::exists(dir_.FilePath("kamora-bot.lock")));
+}
+
 TEST_F(FolderLockTest, AFolderWhereNoFileCanBeMadeIsUnavailableNotTaken) {
     const QByteArray folder = QFile::encodeName(dir_.Path());
     ASSERT_EQ(chmod(folder.constData(), 0555), 0);
@@ -42,7 +54,10 @@ TEST_F(FolderLockTest, AFolderWhereNoFileCanBeMadeIsUnavailableNotTaken) {
             _exit(3);
         }
         FolderLock lock;
-        _exit(lock.Acquire() == FolderLock::Outcome::Unavailable ? 0 : 1);
+        _exit(lock.Acquire() == FolderLock::Outcome::Unavailable &&
+                      lock.UnavailableProblem() == FolderLock::Problem::NotPermitted
+                  ? 0
+                  : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);

@@ -1,6 +1,7 @@
 #include "store/folder_lock.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QFile>
 
 #include "folder_lock_fixture.h"
@@ -41,6 +42,24 @@ TEST_F(FolderLockTest, ALockLeftByAKilledBotDoesNotBlock) {
     ASSERT_TRUE(QFile::exists(dir_.FilePath("kamora-bot.lock")));
     FolderLock next;
     EXPECT_EQ(next.Acquire(), FolderLock::Outcome::Held);
+}
+
+// A kill while the lock file was being written leaves it empty, or a crash
+// leaves it garbled: it names no bot, and must not block every start.
+TEST_F(FolderLockTest, ALockThatNamesNoLivingBotIsTakenOver) {
+    for (const QByteArray& content :
+         {QByteArray(), QByteArray("\n"), QByteArray("garbage\x01\xff\n"), QByteArray("0\n"),
+          QByteArray("-7\nkamora-bot\n"), QByteArray("99999999999999999999\n")}) {
+        {
+            QFile file(dir_.FilePath("kamora-bot.lock"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        FolderLock lock;
+        EXPECT_EQ(lock.Acquire(), FolderLock::Outcome::Held) << content.toStdString();
+        EXPECT_EQ(lock.RunningOwner(), QCoreApplication::applicationPid());
+        lock.Release();
+    }
 }
 
 TEST_F(FolderLockTest, ReleasedWhenItsOwnerEnds) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <tuple>
 
 #include "store/settings.h"
 #include "support/scoped_current_dir.h"
@@ -43,6 +45,55 @@ TEST(PasswordVaultFile, ProtectsWithAKeyFileOnlyTheOwnerCanRead) {
     // The key outlives the vault: a later run opens what an earlier one made.
     PasswordVault later(PasswordVault::KeyStore::File, keys.filePath("kamora"));
     EXPECT_EQ(later.Unprotect(stored), kPassword);
+}
+
+// The key's folder is made for the key alone, whatever the umask; folders
+// above it are the user's business.
+TEST(PasswordVaultFile, TheKeyFolderIsTheOwnersAloneUnderAnyUmask) {
+    QTemporaryDir keys;
+    const mode_t previous = umask(0);
+    PasswordVault vault(PasswordVault::KeyStore::File, keys.filePath("above/kamora"));
+    const QString stored = vault.Protect(kPassword);
+    umask(previous);
+    const auto mode = [](const QString& path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 01;
+    };
+    EXPECT_EQ(mode(keys.filePath("above/kamora")), 0700u);
+    EXPECT_EQ(mode(keys.filePath("above/kamora/options.key")), 0600u);
+    EXPECT_EQ(mode(keys.filePath("above")), 0777u);
+    EXPECT_EQ(vault.Unprotect(stored), kPassword);
+}
+
+// A key another user could have put in place is not used, neither to protect
+// nor to open: such a key would let them read the password.
+TEST(PasswordVaultFile, AKeyOthersMayChangeIsRefused) {
+    QTemporaryDir keys;
+    QString stored;
+    {
+        PasswordVault vault(PasswordVault::KeyStore::File, keys.filePath("kamora"));
+        stored = vault.Protect(kPassword);
+    }
+    const QByteArray key = QFile::encodeName(keys.filePath("kamora/options.key"));
+    const QByteArray folder = QFile::encodeName(keys.filePath("kamora"));
+    for (const auto& [path, unsafe, safe] :
+         {std::tuple{key, mode_t{0620}, mode_t{0600}}, std::tuple{key, mode_t{0604}, mode_t{0600}},
+          std::tuple{folder, mode_t{0730}, mode_t{0700}},
+          std::tuple{folder, mode_t{0703}, mode_t{0700}}}) {
+        ASSERT_EQ(chmod(path.constData(), unsafe), 0);
+        EXPECT_THROW(PasswordVault(PasswordVault::KeyStore::File, keys.filePath("kamora")),
+                     VaultError)
+            << path.toStdString() << " " << std::oct << unsafe;
+        ASSERT_EQ(chmod(path.constData(), safe), 0);
+    }
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(key.constData(), 65534, 65534), 0);
+        EXPECT_THROW(PasswordVault(PasswordVault::KeyStore::File, keys.filePath("kamora")),
+                     VaultError);
+        ASSERT_EQ(chown(key.constData(), 0, 0), 0);
+    }
+    PasswordVault vault(PasswordVault::KeyStore::File, keys.filePath("kamora"));
+    EXPECT_EQ(vault.Unprotect(stored), kPassword);
 }
 
 TEST(PasswordVaultFile, UnprotectOfClearEmptyAndUnopenableValues) {

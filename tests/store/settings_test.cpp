@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <limits>
 
 #include "settings_fixture.h"
 #include "support/file_bytes.h"
@@ -121,6 +122,15 @@ TEST_F(SettingsTest, TypedReads) {
                "empty=\r\n"
                "tooBig=4294967296\r\n"
                "badHex=0x\r\n"
+               "hexTwice=0x0x1\r\n"
+               "hexBlank=0x 2\r\n"
+               "hexSign=0x-1\r\n"
+               "hexTail=0x1g\r\n"
+               "hexTooLong=0x100000000\r\n"
+               "blankInside=1 2\r\n"
+               "plus=+7\r\n"
+               "lowest=-2147483648\r\n"
+               "belowLowest=-2147483649\r\n"
                "two=2\r\n"
                "quoted=\"a b\"\r\n"
                "firstWins=1\r\n"
@@ -129,7 +139,11 @@ TEST_F(SettingsTest, TypedReads) {
     EXPECT_EQ(settings_.ReadInteger("user", "hexUpper", 0), 31);
     EXPECT_EQ(settings_.ReadInteger("user", "negative", 0), -5);
     EXPECT_EQ(settings_.ReadInteger("user", "allOnes", 0), -1);
-    for (const char* unreadable : {"text", "trailing", "empty", "tooBig", "badHex", "missing"}) {
+    EXPECT_EQ(settings_.ReadInteger("user", "plus", 0), 7);
+    EXPECT_EQ(settings_.ReadInteger("user", "lowest", 0), std::numeric_limits<int>::min());
+    for (const char* unreadable :
+         {"text", "trailing", "empty", "tooBig", "badHex", "missing", "hexTwice", "hexBlank",
+          "hexSign", "hexTail", "hexTooLong", "blankInside", "belowLowest"}) {
         EXPECT_EQ(settings_.ReadInteger("user", unreadable, 42), 42) << unreadable;
         EXPECT_TRUE(settings_.ReadBool("user", unreadable, true)) << unreadable;
         EXPECT_FALSE(settings_.ReadBool("user", unreadable, false)) << unreadable;
@@ -191,6 +205,66 @@ TEST_F(SettingsTest, RefusedWriteWhenTheFolderIsMissing) {
     } catch (const SettingsWriteError& e) {
         EXPECT_STREQ(e.what(), "Unable to write to ./no-such-folder/options.ini");
     }
+}
+
+// Files in the settings file's place that are none: refused with a sentence
+// that names the file, read as empty, and never written into.
+struct UnusableCase {
+    const char* name;
+    QByteArray bytes;
+    const char* says;
+};
+
+class UnusableSettingsFile : public SettingsTest,
+                             public ::testing::WithParamInterface<UnusableCase> {};
+
+TEST_P(UnusableSettingsFile, IsRefusedReadAsEmptyAndLeftUntouched) {
+    const UnusableCase& c = GetParam();
+    WriteBytes(kPath, c.bytes);
+    const std::optional<QString> problem = settings_.Problem();
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_TRUE(
+        problem->contains(QDir::toNativeSeparators(QDir::current().filePath("options.ini"))))
+        << problem->toStdString();
+    EXPECT_TRUE(problem->contains(QString::fromUtf8(c.says))) << problem->toStdString();
+    EXPECT_THROW(settings_.RefuseUnusableFile(), SettingsFileUnusable);
+    EXPECT_EQ(settings_.ReadInteger("user", "portal", 5), 5);
+    EXPECT_THROW(settings_.WriteInteger("user", "portal", 1), SettingsWriteError);
+    EXPECT_EQ(ReadBytes(kPath), c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnusableSettingsFile,
+    ::testing::Values(
+        UnusableCase{"Utf16WithMark",
+                     QByteArray("\xFF\xFE[\0u\0s\0e\0r\0]\0\r\0\n\0p\0=\0\x31\0", 24), "UTF-16"},
+        UnusableCase{"Utf16BigEndian", QByteArray("\xFE\xFF\0[\0u", 6), "UTF-16"},
+        UnusableCase{"ZeroByteInAValue", QByteArray("[user]\r\nportal=1\0x\r\n", 19), "двоичные"},
+        UnusableCase{"Binary",
+                     QByteArray("\x7F"
+                                "ELF\x02\x01\x01\0\0\0",
+                                10),
+                     "двоичные"},
+        UnusableCase{"FarTooLarge",
+                     "[user]\r\nportal=1\r\n" + QByteArray(kMaxSettingsFileBytes, ';'),
+                     "слишком велик"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// As the platform's writer, which takes C strings: a zero character ends a
+// text, and the file never becomes one that is refused.
+TEST_F(SettingsTest, AZeroCharacterEndsTheWrittenText) {
+    settings_.WriteString(QString::fromLatin1("user\0x", 6), QString::fromLatin1("login\0y", 7),
+                          QString::fromLatin1("a\0b", 3));
+    EXPECT_EQ(ReadBytes(kPath), QByteArray("[user]\r\nlogin=a\r\n"));
+    EXPECT_FALSE(settings_.Problem().has_value());
+}
+
+TEST_F(SettingsTest, TheLargestFileStillReadIsRead) {
+    QByteArray bytes = "[user]\r\nportal=1\r\n";
+    bytes += QByteArray(kMaxSettingsFileBytes - bytes.size(), ';');
+    WriteBytes(kPath, bytes);
+    EXPECT_FALSE(settings_.Problem().has_value());
+    EXPECT_EQ(settings_.ReadInteger("user", "portal", 0), 1);
 }
 
 }  // namespace
