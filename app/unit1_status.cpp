@@ -81,9 +81,16 @@ void TForm1::NoteCycleFinished() {
     }
     if (manualCycle_) {
         manualCycle_ = false;
-        const QString ran = QStringLiteral("Цикл выполнен в %1").arg(TimeText(now.time()));
-        ShowCycleNote(manualCycleLines_ == 0 ? ran + QStringLiteral(": делать было нечего.")
-                                             : ran + QLatin1Char('.'));
+        const QString at = TimeText(now.time());
+        const QString ran = QStringLiteral("Цикл выполнен в %1").arg(at);
+        if (bot_.LastCycleReach() == CycleReach::Unanswered) {
+            // Every request failed: the cycle did nothing, whatever it tried.
+            ShowCycleNote(
+                QStringLiteral("Цикл в %1 не выполнен: нет связи с игровым сервером.").arg(at));
+        } else {
+            ShowCycleNote(manualCycleLines_ == 0 ? ran + QStringLiteral(": делать было нечего.")
+                                                 : ran + QLatin1Char('.'));
+        }
     }
     UpdateStatus();
 }

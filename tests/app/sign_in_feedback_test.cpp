@@ -334,11 +334,15 @@ TEST_F(SignInWindow, WhileItRunsTheTrayTellsTheAccountTheCycleAndTheOutages) {
     EXPECT_EQ(form_->Health(), BotHealth::Failing);
     EXPECT_TRUE(form_->TrayIcon().toolTip().contains("Запросы не проходят с"))
         << form_->TrayIcon().toolTip().toStdString();
-    EXPECT_TRUE(status->text().startsWith("Цикл выполнен в ")) << status->text().toStdString();
-    EXPECT_FALSE(status->text().contains("нечего"));
+    // Not one request went through: the cycle did not reach the game.
+    EXPECT_TRUE(status->text().startsWith("Цикл в ")) << status->text().toStdString();
+    EXPECT_TRUE(status->text().endsWith(" не выполнен: нет связи с игровым сервером."))
+        << status->text().toStdString();
+    EXPECT_TRUE(form_->TrayIcon().toolTip().contains(status->text()));
 
     Sim().ClearFaults();
     runNow->trigger();
+    EXPECT_TRUE(status->text().startsWith("Цикл выполнен в ")) << status->text().toStdString();
     EXPECT_EQ(form_->Health(), BotHealth::Working);
     EXPECT_TRUE(form_->TrayIcon().toolTip().contains("Работает без сбоев с"));
 }
