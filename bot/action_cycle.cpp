@@ -20,8 +20,9 @@ constexpr qint64 kMaxCycleMs = 3600000;
 constexpr int kCycleMarginMs = 1000;
 
 // A step whose request failed (CallGame has logged why) or came back with
-// something that is not the game's answer must not claim the action as done: it says so,
-// leaves its gate open and the next cycle tries again.
+// something that is not the game's answer (IsGameAnswer) must not claim the
+// action as done: it says so, leaves its gate open and the next cycle tries
+// again.
 QString RetryLine(const QString& action) {
     return QStringLiteral("Не удалось ") + action +
            QStringLiteral(", попробуем в следующем цикле.");
