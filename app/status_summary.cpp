@@ -34,8 +34,12 @@ QString StatusBarText(const StatusFacts& facts) {
     // of the figures.
     // The bar's narrow form: the list beside it must keep some room.
     if (facts.cycleRanAt.isValid()) {
-        const QString note = facts.cycleDidNothing ? QStringLiteral("Цикл в %1: нечего делать")
-                                                   : QStringLiteral("Цикл выполнен в %1");
+        QString note = QStringLiteral("Цикл выполнен в %1");
+        if (facts.cycleNote == CycleNote::NothingToDo) {
+            note = QStringLiteral("Цикл в %1: нечего делать");
+        } else if (facts.cycleNote == CycleNote::Unreached) {
+            note = QStringLiteral("Цикл в %1: нет связи");
+        }
         return note.arg(TimeText(facts.cycleRanAt)) + QStringLiteral(" | ") + figures;
     }
     return figures + QStringLiteral(" | ходок: %1").arg(facts.today.missions);
@@ -45,9 +49,17 @@ QString CycleNoteText(const StatusFacts& facts) {
     if (!facts.cycleRanAt.isValid()) {
         return {};
     }
-    const QString ran = QStringLiteral("Цикл выполнен в %1").arg(TimeText(facts.cycleRanAt));
-    return facts.cycleDidNothing ? ran + QStringLiteral(": делать было нечего.")
-                                 : ran + QLatin1Char('.');
+    const QString at = TimeText(facts.cycleRanAt);
+    switch (facts.cycleNote) {
+        case CycleNote::NothingToDo:
+            return QStringLiteral("Цикл выполнен в %1: делать было нечего.").arg(at);
+        case CycleNote::Unreached:
+            // Every request failed: the cycle did nothing, whatever it tried.
+            return QStringLiteral("Цикл в %1 не выполнен: нет связи с игровым сервером.").arg(at);
+        case CycleNote::Played:
+            break;
+    }
+    return QStringLiteral("Цикл выполнен в %1.").arg(at);
 }
 
 QString TodayText(const TodayTotals& today) {

@@ -10,6 +10,13 @@
 
 namespace kamora {
 
+// What a cycle run by hand did, for its note.
+enum class CycleNote {
+    Played,       // it did what was due
+    NothingToDo,  // nothing was due
+    Unreached,    // every request it made failed
+};
+
 struct StatusFacts {
     QString caption;  // the window's caption without the login
     QString login;    // the account's, empty before one is known
@@ -22,9 +29,9 @@ struct StatusFacts {
     bool signingIn = false;
     QString health;  // the bot's state and since when
     // A cycle run from the tray menu: when it ended (invalid while no note
-    // is to be shown) and whether it had anything to do.
+    // is to be shown) and how it went.
     QTime cycleRanAt;
-    bool cycleDidNothing = false;
+    CycleNote cycleNote = CycleNote::Played;
     QString autoSignInNote;  // why auto sign-in will not sign in
     QString lastSignIn;      // how the last sign-in ended, while signed out
 };

@@ -13,6 +13,7 @@
 
 #include "app/bot_health.h"
 #include "app/outage_watch.h"
+#include "app/status_summary.h"
 #include "bot/front_end.h"
 #include "store/today_totals.h"
 
@@ -142,7 +143,7 @@ class TForm1 : public QWidget, public FrontEnd {
     void UpdateAutoSignInNote();
     bool CredentialsSaved() const;
     void NoteCycleFinished();
-    void ShowCycleNote(const QTime& ranAt, bool didNothing);
+    void ShowCycleNote(const QTime& ranAt, CycleNote note);
     void UpdateTrayIcon();
 
     Bot& bot_;
@@ -166,7 +167,7 @@ class TForm1 : public QWidget, public FrontEnd {
     bool manualCycle_ = false;
     int manualCycleLines_ = 0;
     QTime cycleRanAt_;
-    bool cycleDidNothing_ = false;
+    CycleNote cycleNote_ = CycleNote::Played;
     QDateTime cycleNoteUntil_;
     std::unique_ptr<Timer> cycleNoteTimer_;
 

@@ -81,15 +81,19 @@ void TForm1::NoteCycleFinished() {
     }
     if (manualCycle_) {
         manualCycle_ = false;
-        ShowCycleNote(now.time(), manualCycleLines_ == 0);
+        CycleNote note = manualCycleLines_ == 0 ? CycleNote::NothingToDo : CycleNote::Played;
+        if (bot_.LastCycleReach() == CycleReach::Unanswered) {
+            note = CycleNote::Unreached;
+        }
+        ShowCycleNote(now.time(), note);
     }
     UpdateStatus();
 }
 
-void TForm1::ShowCycleNote(const QTime& ranAt, bool didNothing) {
+void TForm1::ShowCycleNote(const QTime& ranAt, CycleNote note) {
     constexpr int kCycleNoteMs = 60 * 1000;
     cycleRanAt_ = ranAt;
-    cycleDidNothing_ = didNothing;
+    cycleNote_ = note;
     cycleNoteUntil_ = bot_.TheClock().Now().addMSecs(kCycleNoteMs);
     // A fresh countdown for every note.
     cycleNoteTimer_->SetEnabled(false);
@@ -123,7 +127,7 @@ void TForm1::UpdateStatus() {
     facts.health = HealthLine(health_.State(), health_.Since(), facts.now);
     if (cycleRanAt_.isValid() && facts.now < cycleNoteUntil_) {
         facts.cycleRanAt = cycleRanAt_;
-        facts.cycleDidNothing = cycleDidNothing_;
+        facts.cycleNote = cycleNote_;
     }
     facts.autoSignInNote = autoSignInNote_->text();
     if (!bot_.BotStarted() && lastSignIn_->isVisibleTo(this)) {

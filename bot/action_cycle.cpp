@@ -7,6 +7,7 @@
 #include "bot/bot.h"
 #include "bot/flag_scope.h"
 #include "game/extract_tag.h"
+#include "game/game_answer.h"
 #include "store/account_choices.h"
 
 namespace kamora {
@@ -19,13 +20,10 @@ constexpr qint64 kMinCycleMs = 60000;
 constexpr qint64 kMaxCycleMs = 3600000;
 constexpr int kCycleMarginMs = 1000;
 
-// Every attempt of a game call failed: CallGame has already logged why.
-bool Failed(const QString& answer) {
-    return answer == QStringLiteral("-1");
-}
-
-// A step whose request failed must not claim the action as done: it says so,
-// leaves its gate open and the next cycle tries again.
+// A step whose request failed (CallGame has logged why) or came back with
+// something that is not the game's answer (IsGameAnswer) must not claim the
+// action as done: it says so, leaves its gate open and the next cycle tries
+// again.
 QString RetryLine(const QString& action) {
     return QStringLiteral("Не удалось ") + action +
            QStringLiteral(", попробуем в следующем цикле.");
@@ -103,6 +101,8 @@ void Bot::RunOneCycle() {
     stamp.date = stamp.now.date();
     ++cyclesRun_;
     citiesAskedThisCycle_ = false;
+    const qint64 callsBefore = game_->Calls();
+    const qint64 answersBefore = game_->GameAnswers();
 
     Guarded([&] { RefreshListsIfDue(stamp); });
     Guarded([&] { StepMissions(); });
@@ -114,6 +114,9 @@ void Bot::RunOneCycle() {
     Guarded([&] { StepSendPresents(stamp); });
     Guarded([&] { StepVotes(stamp); });
     SetNextInterval();
+    lastCycleReach_ = game_->Calls() == callsBefore          ? CycleReach::NoCalls
+                      : game_->GameAnswers() > answersBefore ? CycleReach::Answered
+                                                             : CycleReach::Unanswered;
     Q_EMIT CycleFinished();
 }
 
@@ -127,7 +130,7 @@ void Bot::StepDailyTasks(const CycleStamp& stamp) {
     if (!GateOpen(kUsersTasksGate, stamp)) {
         return;
     }
-    if (Failed(game_->CallGame(QStringLiteral("method=getUsersTasks")))) {
+    if (!IsGameAnswer(game_->CallGame(QStringLiteral("method=getUsersTasks")))) {
         WriteStepLog(RetryLine(QStringLiteral("получить ежедневные задания")));
         return;
     }
@@ -146,7 +149,8 @@ void Bot::StepDuels(const CycleStamp& stamp) {
             const auto count = state_.FriendIds.size();
             std::uniform_int_distribution<qsizetype> pick(0, count - 1);
             const QString enemy = state_.FriendIds.at(pick(random_));
-            if (Failed(game_->CallGame(QStringLiteral("method=challengeToDuel&enemy=") + enemy))) {
+            if (!IsGameAnswer(
+                    game_->CallGame(QStringLiteral("method=challengeToDuel&enemy=") + enemy))) {
                 bothSent = false;
                 WriteStepLog(RetryLine(QStringLiteral("наехать на случайного друга")));
             } else {
@@ -170,8 +174,8 @@ void Bot::StepCigarettes() {
         return;
     }
     const QString count = QString::number(ideas);
-    if (Failed(game_->CallGame(QStringLiteral("getidea=") + count +
-                               QStringLiteral("&method=office")))) {
+    if (!IsGameAnswer(game_->CallGame(QStringLiteral("getidea=") + count +
+                                      QStringLiteral("&method=office")))) {
         WriteStepLog(RetryLine(QStringLiteral("собрать папиросы")));
         return;
     }
@@ -184,7 +188,7 @@ void Bot::StepBuildingRewards() {
     }
     // Nothing collected: NextProfitTime stays due, so the next cycle tries
     // again, and the info request is not worth sending.
-    if (Failed(game_->CallGame(QStringLiteral("method=getAllBuildingsRewards")))) {
+    if (!IsGameAnswer(game_->CallGame(QStringLiteral("method=getAllBuildingsRewards")))) {
         WriteStepLog(RetryLine(QStringLiteral("собрать прибыль")));
         return;
     }
@@ -200,7 +204,7 @@ void Bot::StepCollectPresents(const CycleStamp& stamp) {
     if (!Checked(Ui(), Choice::CollectPresents) || !GateOpen(kTakeFoodGate, stamp)) {
         return;
     }
-    if (Failed(game_->CallGame(QStringLiteral("method=useAllPresents")))) {
+    if (!IsGameAnswer(game_->CallGame(QStringLiteral("method=useAllPresents")))) {
         WriteStepLog(RetryLine(QStringLiteral("собрать подогревы")));
     } else {
         CloseGate(kTakeFoodGate, stamp);
@@ -218,9 +222,9 @@ void Bot::StepSendPresents(const CycleStamp& stamp) {
         return;
     }
     const int presentId = Ui().PresentIndex() + 1;
-    if (Failed(game_->CallGame(QStringLiteral("method=sendPresent&recipients=") +
-                               state_.FriendIds.join(u',') + QStringLiteral("&present_id=") +
-                               QString::number(presentId)))) {
+    if (!IsGameAnswer(game_->CallGame(QStringLiteral("method=sendPresent&recipients=") +
+                                      state_.FriendIds.join(u',') + QStringLiteral("&present_id=") +
+                                      QString::number(presentId)))) {
         WriteStepLog(RetryLine(QStringLiteral("кинуть подогревы друзьям")));
         return;
     }
@@ -228,21 +232,38 @@ void Bot::StepSendPresents(const CycleStamp& stamp) {
     WriteStepLog(QStringLiteral("Кинули подогревы друзьям."));
 }
 
+QStringList Bot::FriendsOwedAVote(const QDate& day) const {
+    if (votesOwedOn_ != day) {
+        return state_.FriendIds;
+    }
+    QStringList owed;
+    for (const QString& id : state_.FriendIds) {
+        if (votesOwed_.contains(id)) {
+            owed.append(id);
+        }
+    }
+    return owed;
+}
+
 void Bot::StepVotes(const CycleStamp& stamp) {
     FrontEnd& ui = Ui();
     if (!FriendStepsMayRun() || !Checked(ui, Choice::Votes) || !GateOpen(kFrStrGate, stamp)) {
         return;
     }
-    const QStringList friends = state_.FriendIds;
+    // A friend whose vote failed is owed it for the rest of the day: the
+    // gate stays open and the next cycle votes for the friends still owed
+    // only, so that nobody is skipped until tomorrow and nobody voted twice.
+    const QStringList friends = FriendsOwedAVote(stamp.date);
     const auto total = friends.size();
-    auto voted = total;
+    votesOwed_ = QSet<QString>(friends.cbegin(), friends.cend());
+    votesOwedOn_ = stamp.date;
     ui.ShowVoteGauge(static_cast<int>(total));
     try {
         for (qsizetype i = 0; i < total; ++i) {
             const QString answer = game_->CallGame(
                 QStringLiteral("method=voteForFriend&vote=5&model_id=1&friend_uid=") + friends[i]);
-            if (answer == QStringLiteral("-1")) {
-                --voted;
+            if (IsGameAnswer(answer)) {
+                votesOwed_.remove(friends[i]);
             }
             ui.SetVoteProgress(static_cast<int>(i + 1));
         }
@@ -252,15 +273,19 @@ void Bot::StepVotes(const CycleStamp& stamp) {
         throw;
     }
     ui.HideVoteGauge();
-    // Not one vote went through (the game server was down): that was not the
-    // day's vote, and closing the gate would skip every friend until tomorrow.
-    if (total > 0 && voted == 0) {
-        WriteStepLog(RetryLine(QStringLiteral("прокачать бицуху друзьям")));
+    const auto voted = total - votesOwed_.size();
+    const QString votedLine = QStringLiteral("Прокачали бицуху друзьям(") + QString::number(voted) +
+                              QStringLiteral(" из ") + QString::number(total) +
+                              QStringLiteral(").");
+    if (votesOwed_.isEmpty()) {
+        CloseGate(kFrStrGate, stamp);
+        WriteStepLog(votedLine);
         return;
     }
-    CloseGate(kFrStrGate, stamp);
-    WriteStepLog(QStringLiteral("Прокачали бицуху друзьям(") + QString::number(voted) +
-                 QStringLiteral(" из ") + QString::number(total) + QStringLiteral(")."));
+    if (voted > 0) {
+        WriteStepLog(votedLine);
+    }
+    WriteStepLog(RetryLine(QStringLiteral("прокачать бицуху друзьям")));
 }
 
 void Bot::SetNextInterval() {

@@ -70,6 +70,21 @@ QString ReReadAsUtf8(const QString& cp1251Text) {
     return QString::fromUtf8(ToCp1251(cp1251Text));
 }
 
+bool IsVersionText(const QString& text) {
+    const QString version = text.trimmed();
+    bool digitBefore = false;
+    for (const QChar c : version) {
+        if (c >= u'0' && c <= u'9') {
+            digitBefore = true;
+        } else if (c == u'.' && digitBefore) {
+            digitBefore = false;
+        } else {
+            return false;
+        }
+    }
+    return digitBefore;
+}
+
 QString TrimControl(const QString& text) {
     qsizetype begin = 0;
     qsizetype end = text.size();

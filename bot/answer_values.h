@@ -20,6 +20,11 @@ std::optional<double> ParseSeconds(const QString& text);
 // bytes and decoded again.
 QString ReReadAsUtf8(const QString& cp1251Text);
 
+// Whether the publisher's version page answered a version at all: digits in
+// groups parted by single dots ("1.1.3"), white space around allowed. Its
+// error page, a portal's page or a garbled body is none.
+bool IsVersionText(const QString& text);
+
 // Cuts characters with codes 0..32 from both ends.
 QString TrimControl(const QString& text);
 

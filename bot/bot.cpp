@@ -32,8 +32,7 @@ Bot::Bot(const ServiceConfig& config, Clock& clock, PasswordVault& vault, BotPat
     network_ = std::make_unique<Network>(config_, clock_, *log_);
     game_ = std::make_unique<GameApi>(*network_, config_, state_);
     social_ = std::make_unique<SocialSignIn>(*network_, config_, state_);
-    network_->SetRetriesCancelled(
-        [this] { return cancelSignIn_ && signInRunning_ && !botStarted_; });
+    network_->SetRetriesCancelled([this] { return SignInCancelled(); });
     ApplyProxySetting();
 
     timer1_ = clock_.MakeTimer();
@@ -149,6 +148,16 @@ void Bot::sButton20Click() {
         throw;
     }
     StoreCredentials(login, password);
+}
+
+bool Bot::SignInCancelled() const {
+    return cancelSignIn_ && signInRunning_ && !botStarted_;
+}
+
+void Bot::ThrowIfSignInCancelled() const {
+    if (SignInCancelled()) {
+        throw RetriesCancelled();
+    }
 }
 
 void Bot::CancelSignIn() {

@@ -4,7 +4,9 @@
 // sequence, the action cycle and the city missions. It runs without a window:
 // the window (or the headless runner) is a FrontEnd.
 
+#include <QDate>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <random>
@@ -28,6 +30,10 @@ struct BotPaths {
     QString settingsFile = QStringLiteral("./options.ini");
     QString logFolder = QStringLiteral("log");
 };
+
+// How the game answered the calls of one cycle: at least one with the game's
+// answer, none although calls went out, or the cycle made no game call.
+enum class CycleReach { NoCalls, Answered, Unanswered };
 
 class Bot : public QObject {
     Q_OBJECT
@@ -64,6 +70,8 @@ class Bot : public QObject {
     void Timer1Timer();
     void Timer2Timer();  // Energy + 1
     bool CycleRunning() const { return cycleRunning_; }
+    // Of the cycle that ended last (NoCalls before the first).
+    CycleReach LastCycleReach() const { return lastCycleReach_; }
 
     // --- city missions ---
     void LoadCities(const QString& getCitiesAnswer);
@@ -140,6 +148,11 @@ class Bot : public QObject {
     void ProtectClearProxyPassword();
     // Start sequence after the version check.
     void RunStartSequence();
+    // The publisher's current version, asked until the page answers one.
+    QString CurrentVersion();
+    // The user ended the sign-in: its retries stop with RetriesCancelled.
+    bool SignInCancelled() const;
+    void ThrowIfSignInCancelled() const;
 
     // The steps of one cycle, in their order; each is guarded by the caller.
     struct CycleStamp {
@@ -156,6 +169,9 @@ class Bot : public QObject {
     void StepCollectPresents(const CycleStamp& stamp);
     void StepSendPresents(const CycleStamp& stamp);
     void StepVotes(const CycleStamp& stamp);
+    // The friends today's vote has still to reach: every friend, or on the
+    // day of a vote that reached only some, those it did not reach.
+    QStringList FriendsOwedAVote(const QDate& day) const;
     void SetNextInterval();
 
     // Keeping the friends and the cities fresh over weeks of running.
@@ -217,6 +233,9 @@ class Bot : public QObject {
     bool citiesAskedThisCycle_ = false;
     bool missionTableLoaded_ = false;
     qint64 cyclesRun_ = 0;
+    CycleReach lastCycleReach_ = CycleReach::NoCalls;
+    QSet<QString> votesOwed_;  // friends whose vote of votesOwedOn_ did not go through
+    QDate votesOwedOn_;
 };
 
 }  // namespace kamora

@@ -7,6 +7,7 @@
 #include "bot/bot.h"
 #include "bot/element_scan.h"
 #include "game/extract_tag.h"
+#include "game/game_answer.h"
 #include "store/account_choices.h"
 #include "store/today_totals.h"
 
@@ -15,7 +16,6 @@ namespace kamora {
 namespace {
 
 const QString kNoMastery = QStringLiteral("<!-- no data in 'mastery' -->");
-const QString kFailed = QStringLiteral("-1");
 
 qint32 WholeOrZero(const QString& text) {
     return ParseWholeNumber(text).value_or(0);
@@ -85,7 +85,9 @@ void Bot::LoadCities(const QString& getCitiesAnswer) {
 void Bot::PickMission() {
     const QString answer =
         game_->CallGame(QStringLiteral("method=getCityInfo&city=") + CurrentCityId());
-    if (answer == kFailed) {
+    // A failed call or a page that is not the game's keeps the table: an
+    // empty one would wait for the next refresh with nothing to play.
+    if (!IsGameAnswer(answer)) {
         return;
     }
     const QString text = ReReadAsUtf8(answer);
@@ -192,7 +194,8 @@ void Bot::RunCityMissions() {
                     game_->CallGame(QStringLiteral("city=") + CurrentCityId() +
                                     QStringLiteral("&action_id=") + QString::number(current.Id) +
                                     QStringLiteral("&action_type=3&method=doCityAction"));
-                if (answer == kFailed) {
+                // Not the game's answer: no step was done, and none is counted.
+                if (!IsGameAnswer(answer)) {
                     runEnds = true;
                 } else {
                     refreshedWithoutStep = false;

@@ -5,10 +5,16 @@
 #include "bot/bot.h"
 #include "game/extract_tag.h"
 #include "net/retries_cancelled.h"
+#include "net/single_line.h"
 
 namespace kamora {
 
 namespace {
+
+// A version page that answered no version is asked again as a request that
+// failed is: the same log line, the same pause.
+const QString kServiceDown = QStringLiteral("Сервер не доступен!");
+constexpr int kVersionRetryPauseMs = 1000;
 
 QString ServiceGamePath(const ServiceConfig& config, const StateRecord& state) {
     return config.ServiceBaseUrl + state.GameConfig.Value(QStringLiteral("GameName")).toLower();
@@ -28,6 +34,23 @@ void Bot::CheckBetaNotice() {
     const QString notice =
         network_->HttpGet(ServiceGamePath(config_, state_) + QStringLiteral("/beta.txt"));
     Ui().SetTitleButtonVisible(notice != state_.EditionSuffix);
+}
+
+QString Bot::CurrentVersion() {
+    const QString url = ServiceGamePath(config_, state_) + QStringLiteral("/curver.php");
+    for (;;) {
+        const QString answer = network_->HttpGet(url);
+        // Only a real, different version may refuse the start for good: one
+        // garbled answer or an error page is no word on the version at all.
+        if (IsVersionText(answer)) {
+            return answer;
+        }
+        // An answer came: whatever failed, it was not the way there.
+        network_->ReportFailure(kServiceDown, HttpResult{});
+        ThrowIfSignInCancelled();
+        network_->PumpWait(kVersionRetryPauseMs);
+        ThrowIfSignInCancelled();
+    }
 }
 
 void Bot::StartBot() {
@@ -55,12 +78,11 @@ void Bot::RunStartSequence() {
     FrontEnd& ui = Ui();
     CheckBetaNotice();
 
-    const QString version =
-        network_->HttpGet(ServiceGamePath(config_, state_) + QStringLiteral("/curver.php"));
+    const QString version = CurrentVersion();
     if (version != state_.Version) {
         // The answer is the publisher's text: one short line of it for the log.
         WriteLog(QStringLiteral("Вход не выполнен: требуется более новая версия бота (") +
-                 version.simplified().left(32) + QStringLiteral(")."));
+                 SingleLine(version.trimmed()).left(32) + QStringLiteral(")."));
         ui.ShowMessage(
             QStringLiteral(
                 "Уважаемые пользователи, на нашем сайте доступна более новая версия бота «") +

@@ -1,5 +1,6 @@
-// The readers of numbers in game answers: whole numbers and seconds, and the
-// control-character trim, on texts read one character per byte.
+// The readers of numbers in game answers: whole numbers and seconds, the
+// version page's version, and the control-character trim, on texts read one
+// character per byte.
 
 #include <cmath>
 #include <limits>
@@ -50,6 +51,19 @@ void CheckSeconds(const QString& text, qint32 number) {
                       half);
 }
 
+void CheckVersion(const QString& text, qint32 number) {
+    if (kamora::IsVersionText(text)) {
+        const QString version = text.trimmed();
+        KAMORA_FUZZ_CHECK(!version.isEmpty() && version.front() != u'.' && version.back() != u'.');
+        for (const QChar c : version) {
+            KAMORA_FUZZ_CHECK((c >= u'0' && c <= u'9') || c == u'.');
+        }
+        KAMORA_FUZZ_CHECK(!version.contains(QStringLiteral("..")));
+    }
+    const QString digits = QString::number(number < 0 ? -qint64{number} : qint64{number});
+    KAMORA_FUZZ_CHECK(kamora::IsVersionText(digits + u'.' + digits + QStringLiteral("\r\n")));
+}
+
 void CheckTrim(const QString& text) {
     const QString trimmed = kamora::TrimControl(text);
     KAMORA_FUZZ_CHECK(trimmed.isEmpty() || text.contains(trimmed));
@@ -67,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         kamora::FromCp1251(kamora::fuzz::Bytes(in.ConsumeRemainingBytes<std::uint8_t>()));
     CheckWholeNumbers(text, number, beyond);
     CheckSeconds(text, number);
+    CheckVersion(text, number);
     CheckTrim(text);
     (void)kamora::ReReadAsUtf8(text);
     return 0;

@@ -1,5 +1,6 @@
 #include "game/game_api.h"
 
+#include "game/game_answer.h"
 #include "game/game_signature.h"
 
 namespace kamora {
@@ -44,6 +45,7 @@ QString GameApi::GameUrl(const QStringList& lines) const {
 }
 
 QString GameApi::CallGame(const QString& methodText, int attempt) {
+    ++calls_;
     for (;; ++attempt) {
         network_.PumpWait(kPauseBeforeAttemptMs);
         // Rebuilt on every attempt: a retry signs with the identity and
@@ -52,6 +54,9 @@ QString GameApi::CallGame(const QString& methodText, int attempt) {
         const HttpResult result =
             network_.IdHTTP1().Post(QUrl(GameUrl(lines)), GameFormBody(lines));
         if (result.ok) {
+            if (IsGameAnswer(result.text)) {
+                ++gameAnswers_;
+            }
             return result.text;
         }
         network_.ReportFailure(kGameServerDown, result);

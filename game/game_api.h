@@ -27,10 +27,18 @@ class GameApi {
     // Where an attempt for these signed lines posts to.
     QString GameUrl(const QStringList& lines) const;
 
+    // Calls made so far, and how many of them came back with the game's
+    // answer (IsGameAnswer): whether the game was reached over a stretch of
+    // calls is the difference of two readings.
+    qint64 Calls() const { return calls_; }
+    qint64 GameAnswers() const { return gameAnswers_; }
+
   private:
     Network& network_;
     const ServiceConfig& config_;
     const StateRecord& state_;
+    qint64 calls_ = 0;
+    qint64 gameAnswers_ = 0;
 };
 
 }  // namespace kamora

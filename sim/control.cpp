@@ -11,7 +11,7 @@ namespace kamora::sim {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, FaultKind>, 10> kFaultKinds = {{
+constexpr std::array<std::pair<const char*, FaultKind>, 11> kFaultKinds = {{
     {"ErrorStatus", FaultKind::ErrorStatus},
     {"Drop", FaultKind::Drop},
     {"Delay", FaultKind::Delay},
@@ -22,6 +22,7 @@ constexpr std::array<std::pair<const char*, FaultKind>, 10> kFaultKinds = {{
     {"Deflate", FaultKind::Deflate},
     {"RawDeflate", FaultKind::RawDeflate},
     {"BrokenGzip", FaultKind::BrokenGzip},
+    {"WebPage", FaultKind::WebPage},
 }};
 
 // Built by appending: a literal prepended to a temporary string is where

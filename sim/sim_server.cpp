@@ -77,6 +77,8 @@ void CutReply(const httplib::Request& req, httplib::Response& res) {
     }
 }
 
+constexpr const char* kWebPage = "<html><body>Service temporarily unavailable</body></html>";
+
 std::string GarbageBytes() {
     static thread_local std::mt19937 rng{std::random_device{}()};
     std::string bytes(512, '\0');
@@ -317,6 +319,11 @@ int SimServer::Impl::Respond(Service service, const RecordedRequest& record,
             break;
         case FaultKind::Garbage: {
             const Reply reply{200, "text/html", GarbageBytes(), {}};
+            WriteReply(res, reply, reply.body.size());
+            return 200;
+        }
+        case FaultKind::WebPage: {
+            const Reply reply{200, "text/html", kWebPage, {}};
             WriteReply(res, reply, reply.body.size());
             return 200;
         }

@@ -51,6 +51,8 @@ enum class FaultKind {
     Deflate,      // zlib-wrapped deflate
     RawDeflate,   // raw deflate stream (Content-Encoding: deflate)
     BrokenGzip,   // a complete 200 marked gzip whose stream stops halfway
+    WebPage,      // a 200 with a web page instead of the service's answer, as a
+                  // server under maintenance or a captive portal sends
 };
 
 struct RecordedRequest {

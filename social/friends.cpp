@@ -17,6 +17,7 @@
 #include "common/delimited_text.h"
 #include "common/name_value.h"
 #include "game/game_api.h"
+#include "net/single_line.h"
 #include "social/sign_in.h"
 
 namespace kamora {
@@ -106,17 +107,10 @@ QString SkippedFriendIdLine(const QString& id) {
             shown += QChar(0x2026);
             break;
         }
-        const QChar::Category category = QChar::category(c);
-        const bool breaksOrHides =
-            category == QChar::Other_Control || category == QChar::Other_Format ||
-            category == QChar::Separator_Line || category == QChar::Separator_Paragraph;
-        if (breaksOrHides) {
-            shown += u' ';
-        } else {
-            shown += QString::fromUcs4(&c, 1);
-        }
+        shown += QString::fromUcs4(&c, 1);
     }
-    return QStringLiteral("Пропустили друга с недопустимым id \"") + shown + u'"' + u'.';
+    return QStringLiteral("Пропустили друга с недопустимым id \"") + SingleLine(shown) + u'"' +
+           u'.';
 }
 
 bool IsSessionRefusedAnswer(const QString& answer) {

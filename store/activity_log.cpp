@@ -91,7 +91,8 @@ void ActivityLog::WriteLog(const QString& text) {
         const QDateTime now = clock_.Now();
         Q_EMIT LineAdded(TimeText(now.time()) + QStringLiteral(": ") + text);
         Q_EMIT Written(now, text);
-        const QString fileLine = TimeText(now.time()) + QStringLiteral(":\t") + text;
+        // The file line reads the clock again, after the list line.
+        const QString fileLine = TimeText(clock_.Now().time()) + QStringLiteral(":\t") + text;
         storage.Append(path, lead + ToCp1251(WithCrLfBreaks(fileLine)) + kCrLf);
     } catch (const LogWriteError& error) {
         WriteFailed(error);

@@ -26,6 +26,7 @@ bool Answered(const sim::RecordedRequest& r) {
     // A garbage body is a complete answer as far as any client can tell.
     switch (*r.fault) {
         case sim::FaultKind::Garbage:
+        case sim::FaultKind::WebPage:
         case sim::FaultKind::Delay:
         case sim::FaultKind::Gzip:
         case sim::FaultKind::Deflate:
@@ -36,10 +37,15 @@ bool Answered(const sim::RecordedRequest& r) {
     }
 }
 
+// A 200 that the world never made: random bytes or a web page.
+bool NotTheWorlds(const sim::RecordedRequest& r) {
+    return r.fault == sim::FaultKind::Garbage || r.fault == sim::FaultKind::WebPage;
+}
+
 QString FaultName(sim::FaultKind kind) {
-    static const char* const names[] = {"ErrorStatus", "Drop",      "Delay", "Hang",
-                                        "Garbage",     "Truncated", "Gzip",  "Deflate",
-                                        "RawDeflate",  "BrokenGzip"};
+    static const char* const names[] = {"ErrorStatus", "Drop",       "Delay",  "Hang",
+                                        "Garbage",     "Truncated",  "Gzip",   "Deflate",
+                                        "RawDeflate",  "BrokenGzip", "WebPage"};
     return QString::fromLatin1(names[static_cast<int>(kind)]);
 }
 
@@ -71,9 +77,10 @@ long HeapInUseKb() {
     return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
 }
 
-CycleInspector::CycleInspector(sim::SimServer& sim, QString settingsPath, QString logFolder,
-                               QDateTime worldStart)
+CycleInspector::CycleInspector(sim::SimServer& sim, const WorldGrowth& growth, QString settingsPath,
+                               QString logFolder, QDateTime worldStart)
     : sim_(sim),
+      growth_(growth),
       settingsPath_(std::move(settingsPath)),
       logFolder_(std::move(logFolder)),
       worldStart_(std::move(worldStart)) {}
@@ -108,7 +115,7 @@ void CycleInspector::AfterCycle(bool friendsKnown, const QDate& day) {
         }
         if (r.service == sim::Service::Game0 || r.service == sim::Service::Game1) {
             game.push_back(r);
-            if (r.fault == sim::FaultKind::Garbage) {
+            if (NotTheWorlds(r)) {
                 NoteGarbage(worldStart_.date().daysTo(day), r);
             }
         }
@@ -119,6 +126,7 @@ void CycleInspector::AfterCycle(bool friendsKnown, const QDate& day) {
     CheckOptions();
     CheckGates(before, options_, game, friendsKnown);
     TallyWorldCalls();
+    FoldDaysBefore(worldStart_.date().daysTo(day));
     if (cycleBroken_) {
         ++brokenCycles_;
     }
@@ -191,7 +199,7 @@ void CycleInspector::CheckGates(const Options& before, const Options& after,
         for (const auto& r : game) {
             if (r.GameMethod() == action.method && Answered(r)) {
                 ++answered;
-                garbage += r.fault == sim::FaultKind::Garbage ? 1 : 0;
+                garbage += NotTheWorlds(r) ? 1 : 0;
             }
         }
         if (answered > 0 && answered == garbage) {
@@ -334,9 +342,39 @@ void CycleInspector::NoteGarbage(qint64 day, const sim::RecordedRequest& r) {
     }
 }
 
-CycleInspector::FriendDay CycleInspector::DayOf(const QDate& day) const {
-    const auto it = friendDays_.find(worldStart_.date().daysTo(day));
-    return it == friendDays_.end() ? FriendDay{} : it->second;
+CycleInspector::DayResult CycleInspector::Fold(qint64 day, const FriendDay& done) const {
+    DayResult result;
+    result.missionSteps = done.missionSteps;
+    const std::vector<std::string> friends =
+        growth_.FriendsAtStartOf(worldStart_.date().addDays(day));
+    result.friends = friends.size();
+    for (const std::string& id : friends) {
+        const bool onGarbage = done.garbageAnswered.count(id) != 0;
+        if (done.presented.count(id) == 0) {
+            result.presentsMissed.push_back({id, onGarbage});
+        }
+        if (done.voted.count(id) == 0) {
+            result.votesMissed.push_back({id, onGarbage});
+        }
+    }
+    return result;
+}
+
+void CycleInspector::FoldDaysBefore(qint64 today) {
+    while (!friendDays_.empty() && friendDays_.begin()->first < today) {
+        const auto open = friendDays_.begin();
+        dayResults_[open->first] = Fold(open->first, open->second);
+        friendDays_.erase(open);
+    }
+}
+
+CycleInspector::DayResult CycleInspector::DayOf(const QDate& day) const {
+    const qint64 index = worldStart_.date().daysTo(day);
+    if (const auto folded = dayResults_.find(index); folded != dayResults_.end()) {
+        return folded->second;
+    }
+    const auto open = friendDays_.find(index);
+    return Fold(index, open == friendDays_.end() ? FriendDay{} : open->second);
 }
 
 bool CycleInspector::DoneOn(const QDate& day, std::size_t action) const {

@@ -19,6 +19,7 @@
 
 #include "sim/sim_server.h"
 #include "sim/world.h"
+#include "world_growth.h"
 
 namespace kamora::soak {
 
@@ -45,8 +46,8 @@ struct Finding {
 
 class CycleInspector {
   public:
-    CycleInspector(sim::SimServer& sim, QString settingsPath, QString logFolder,
-                   QDateTime worldStart);
+    CycleInspector(sim::SimServer& sim, const WorldGrowth& growth, QString settingsPath,
+                   QString logFolder, QDateTime worldStart);
 
     // Reads the state before the first cycle (the keys options.ini holds).
     void Begin();
@@ -69,17 +70,21 @@ class CycleInspector {
     // Gates written on a garbage answer (the world never saw the call).
     qint64 GatesOnGarbage() const { return gatesOnGarbage_; }
 
-    // What reached the world on one day: mission steps, and the friends who
-    // got a present and a vote.
-    struct FriendDay {
-        qint64 missionSteps = 0;
-        std::set<std::string> presented;
-        std::set<std::string> voted;
-        // Friends whose present or vote request was answered with garbage:
-        // the bot got a complete answer, the world never saw the request.
-        std::set<std::string> garbageAnswered;
+    // One day as the report tells it: the mission steps that reached the
+    // world, and the friends the player had when the day began whose present
+    // or vote did not reach it. A missed friend whose request was answered
+    // with garbage (a complete answer the world never made) is marked so.
+    struct Missed {
+        std::string id;
+        bool onGarbage = false;
     };
-    FriendDay DayOf(const QDate& day) const;
+    struct DayResult {
+        qint64 missionSteps = 0;
+        std::size_t friends = 0;
+        std::vector<Missed> presentsMissed;
+        std::vector<Missed> votesMissed;
+    };
+    DayResult DayOf(const QDate& day) const;
 
   private:
     using Options = QMap<QString, QString>;  // "section/key" lower case -> value
@@ -90,12 +95,25 @@ class CycleInspector {
                     const std::vector<sim::RecordedRequest>& game, bool friendsKnown);
     void CheckLog();
     void CheckLogBytes(const QString& name, const QByteArray& bytes);
+    // What reached the world on a day that is not over yet: the friends who
+    // got a present and a vote, and those whose request got garbage.
+    struct FriendDay {
+        qint64 missionSteps = 0;
+        std::set<std::string> presented;
+        std::set<std::string> voted;
+        std::set<std::string> garbageAnswered;
+    };
+    DayResult Fold(qint64 day, const FriendDay& done) const;
+    // Days before `today` are over: only their result is kept.
+    void FoldDaysBefore(qint64 today);
+
     void TallyWorldCalls();
     void TallyFriendDay(qint64 day, const sim::GameCall& call);
     void NoteGarbage(qint64 day, const sim::RecordedRequest& r);
     void Break(const QString& check, const QString& what);
 
     sim::SimServer& sim_;
+    const WorldGrowth& growth_;
     QString settingsPath_;
     QString logFolder_;
     QDateTime worldStart_;
@@ -116,8 +134,11 @@ class CycleInspector {
     // the record grows with the run, so it stays small beside what the
     // memory figures are meant to show.
     std::vector<std::uint8_t> doneByDay_;
-    // A few ids a day: a run of a year stays far below the memory margin.
+    // The ids of every friend reached grow with the friends, day by day: kept
+    // for the days not over yet only, so that the soak's own records stay far
+    // below what its memory check is to tell about the bot.
     std::map<qint64, FriendDay> friendDays_;
+    std::map<qint64, DayResult> dayResults_;
 };
 
 // The resident set of this process, in kB.

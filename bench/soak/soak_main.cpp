@@ -226,7 +226,7 @@ int Run(const Arguments& args) {
         growth.At(clock.Now());
     });
 
-    CycleInspector inspector(sim, paths.settingsFile, paths.logFolder, clock.Start());
+    CycleInspector inspector(sim, growth, paths.settingsFile, paths.logFolder, clock.Start());
     inspector.Begin();
     RunFigures figures;
     figures.start = clock.Start();

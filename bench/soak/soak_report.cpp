@@ -13,9 +13,9 @@ constexpr int kListedMisses = 12;
 constexpr int kCoverageSeconds = 2 * 3600;
 
 const char* FaultName(sim::FaultKind kind) {
-    static const char* const names[] = {"ErrorStatus", "Drop",      "Delay", "Hang",
-                                        "Garbage",     "Truncated", "Gzip",  "Deflate",
-                                        "RawDeflate",  "BrokenGzip"};
+    static const char* const names[] = {"ErrorStatus", "Drop",       "Delay",  "Hang",
+                                        "Garbage",     "Truncated",  "Gzip",   "Deflate",
+                                        "RawDeflate",  "BrokenGzip", "WebPage"};
     return names[static_cast<int>(kind)];
 }
 
@@ -66,34 +66,28 @@ void PrintDays(FILE* to, const CycleInspector& inspector, const RunFigures& f) {
                  inspector.GatesOnGarbage());
 }
 
-// "all N", or the ids of `friends` missing from `reached`; an id whose
-// request was answered with garbage is marked with a "g".
-QString Reached(const std::vector<std::string>& friends, const std::set<std::string>& reached,
-                const std::set<std::string>& garbage, QStringList* missed,
-                QStringList* unexplained) {
-    QStringList missing;
-    for (const std::string& id : friends) {
-        if (reached.count(id) != 0) {
-            continue;
-        }
-        const QString shown = QString::fromStdString(id);
-        const bool onGarbage = garbage.count(id) != 0;
-        missing.append(onGarbage ? shown + u'g' : shown);
-        missed->append(shown);
-        if (!onGarbage) {
-            unexplained->append(shown);
+// "all N", or the ids missed; an id whose request was answered with garbage
+// is marked with a "g".
+QString Reached(std::size_t friends, const std::vector<CycleInspector::Missed>& missedIds,
+                QStringList* missed, QStringList* unexplained) {
+    QStringList shown;
+    for (const CycleInspector::Missed& m : missedIds) {
+        const QString id = QString::fromStdString(m.id);
+        shown.append(m.onGarbage ? id + u'g' : id);
+        missed->append(id);
+        if (!m.onGarbage) {
+            unexplained->append(id);
         }
     }
-    if (missing.isEmpty()) {
-        return QStringLiteral("all %1").arg(friends.size());
+    if (shown.isEmpty()) {
+        return QStringLiteral("all %1").arg(friends);
     }
-    return QStringLiteral("missed %1").arg(missing.join(u','));
+    return QStringLiteral("missed %1").arg(shown.join(u','));
 }
 
 // Per day: were missions played, and did every friend the player had when
 // the day began get the day's present and vote.
-void PrintFriendDays(FILE* to, const CycleInspector& inspector, const RunFigures& f,
-                     const WorldGrowth& growth) {
+void PrintFriendDays(FILE* to, const CycleInspector& inspector, const RunFigures& f) {
     const DailyAction& give = kDailyActions[3];
     const DailyAction& vote = kDailyActions[4];
     std::fprintf(to,
@@ -105,18 +99,17 @@ void PrintFriendDays(FILE* to, const CycleInspector& inspector, const RunFigures
     QStringList missedDays;
     QStringList unexplainedDays;
     for (QDate day = f.start.date(); day <= f.end.date(); day = day.addDays(1), ++days) {
-        const CycleInspector::FriendDay done = inspector.DayOf(day);
+        const CycleInspector::DayResult done = inspector.DayOf(day);
         missionDays += done.missionSteps > 0 ? 1 : 0;
-        const std::vector<std::string> friends = growth.FriendsAtStartOf(day);
         QStringList missed;
         QStringList unexplained;
-        const auto reached = [&](const DailyAction& action, const std::set<std::string>& ids) {
-            return Allowed(day, action, f)
-                       ? Reached(friends, ids, done.garbageAnswered, &missed, &unexplained)
-                       : QStringLiteral(".");
+        const auto reached = [&](const DailyAction& action,
+                                 const std::vector<CycleInspector::Missed>& ids) {
+            return Allowed(day, action, f) ? Reached(done.friends, ids, &missed, &unexplained)
+                                           : QStringLiteral(".");
         };
-        const QString presents = reached(give, done.presented);
-        const QString votes = reached(vote, done.voted);
+        const QString presents = reached(give, done.presentsMissed);
+        const QString votes = reached(vote, done.votesMissed);
         if (!missed.isEmpty()) {
             missedDays.append(day.toString(Qt::ISODate));
         }
@@ -125,7 +118,7 @@ void PrintFriendDays(FILE* to, const CycleInspector& inspector, const RunFigures
         }
         std::fprintf(to, "  %s  missions %4lld  friends %2zu  presents %-12s votes %s\n",
                      qPrintable(day.toString(QStringLiteral("yyyy-MM-dd ddd"))), done.missionSteps,
-                     friends.size(), qPrintable(presents), qPrintable(votes));
+                     done.friends, qPrintable(presents), qPrintable(votes));
     }
     const auto list = [](const QStringList& days) {
         return days.isEmpty() ? QStringLiteral("none") : days.join(QStringLiteral(", "));
@@ -188,7 +181,7 @@ void PrintReport(FILE* to, const CycleInspector& inspector, const RunFigures& f,
     }
     PrintEnergy(to, f);
     PrintDays(to, inspector, f);
-    PrintFriendDays(to, inspector, f, growth);
+    PrintFriendDays(to, inspector, f);
     std::fprintf(to,
                  "memory: peak rss %ld kB; %s after the warm-up; heap in use %ld kB after the "
                  "warm-up, %ld kB at the end\n",

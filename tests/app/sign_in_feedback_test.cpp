@@ -363,11 +363,17 @@ TEST_F(SignInWindow, WhileItRunsTheTrayTellsTheAccountTheCycleAndTheOutages) {
     EXPECT_EQ(form_->Health(), BotHealth::Failing);
     EXPECT_TRUE(form_->TrayIcon().toolTip().contains("Запросы не проходят с"))
         << form_->TrayIcon().toolTip().toStdString();
-    EXPECT_TRUE(status->text().startsWith("Цикл выполнен в ")) << status->text().toStdString();
-    EXPECT_FALSE(status->text().contains("нечего"));
+    // Not one request went through: the cycle did not reach the game. The
+    // bar says it in its narrow form, the tooltip whole.
+    EXPECT_TRUE(status->text().startsWith("Цикл в ")) << status->text().toStdString();
+    EXPECT_TRUE(status->text().contains(": нет связи | Энергия: ")) << status->text().toStdString();
+    EXPECT_TRUE(form_->TrayIcon().toolTip().contains(" не выполнен: нет связи с игровым сервером."))
+        << form_->TrayIcon().toolTip().toStdString();
 
     Sim().ClearFaults();
     runNow->trigger();
+    EXPECT_FALSE(status->text().contains("нет связи")) << status->text().toStdString();
+    EXPECT_FALSE(form_->TrayIcon().toolTip().contains("не выполнен"));
     EXPECT_EQ(form_->Health(), BotHealth::Working);
     EXPECT_TRUE(form_->TrayIcon().toolTip().contains("Работает без сбоев с"));
 }

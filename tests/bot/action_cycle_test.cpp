@@ -8,6 +8,8 @@
 
 #include "bot_fixture.h"
 #include "common/day_time.h"
+#include "store/day_log.h"
+#include "store/today_totals.h"
 
 namespace kamora::testing {
 namespace {
@@ -200,7 +202,9 @@ TEST_F(CycleTest, WithoutFriendsDuelsAndVotesSendNothingButStillCountAsDone) {
     EXPECT_EQ(ui_.gauge, (QStringList{"show 0", "hide"}));
 }
 
-TEST_F(CycleTest, VoteCountsAFailedRequestAsNotVotedAndStillWritesTheDate) {
+// A friend whose vote failed every attempt is owed it: the day's vote is not
+// done, and the next cycle votes for that friend only.
+TEST_F(CycleTest, AFriendWhoseVoteFailedIsVotedForInTheNextCycleAlone) {
     MakeBot(March11(12));
     SignedIn({"11", "22", "33"});
     CloseDailyTasksGate();
@@ -218,10 +222,45 @@ TEST_F(CycleTest, VoteCountsAFailedRequestAsNotVotedAndStillWritesTheDate) {
     EXPECT_EQ(GameRequests(),
               (QStringList{Vote("11"), Vote("22"), Vote("22"), Vote("22"), Vote("33")}));
     EXPECT_EQ(TheWorld().Votes(Player()), (std::vector<std::string>{"11", "33"}));
-    EXPECT_EQ(LogCount("Прокачали бицуху друзьям(2 из 3)."), 1);
     EXPECT_EQ(LogCount("Игровой сервер не доступен!"), 3);
-    EXPECT_EQ(Option("FrStr"), Today());
+    EXPECT_EQ(LogMessages().mid(3),
+              (QStringList{"Прокачали бицуху друзьям(2 из 3).",
+                           "Не удалось прокачать бицуху друзьям, попробуем в следующем цикле."}));
+    EXPECT_EQ(Option("FrStr"), QString());
     EXPECT_EQ(ui_.gauge, (QStringList{"show 3", "progress 1", "progress 2", "progress 3", "hide"}));
+
+    ui_.onVoteProgress = {};
+    clock_->Advance(61000);
+    MarkRequests();
+    const auto logBefore = LogMessages().size();
+    bot_->Timer1Timer();
+
+    EXPECT_EQ(GameRequests(), QStringList{Vote("22")});
+    EXPECT_EQ(TheWorld().Votes(Player()), (std::vector<std::string>{"11", "33", "22"}));
+    EXPECT_EQ(LogMessages().mid(logBefore), QStringList{"Прокачали бицуху друзьям(1 из 1)."});
+    EXPECT_EQ(Option("FrStr"), Today());
+}
+
+// What a friend was owed yesterday says nothing about today: today's vote is
+// for every friend.
+TEST_F(CycleTest, AVoteOwedFromYesterdayGivesWayToTodaysVoteForEveryone) {
+    MakeBot(March11(23, 30));
+    SignedIn({"11", "22", "33"});
+    CloseDailyTasksGate();
+    ui_.CheckOnly({"sCheckBox6"});
+    Sim().InjectFault({sim::Service::Game0, "voteForFriend", sim::FaultKind::ErrorStatus, 3});
+    bot_->Timer1Timer();
+    EXPECT_EQ(TheWorld().Votes(Player()), (std::vector<std::string>{"22", "33"}));
+
+    // 12 March, after the gate's four hours.
+    clock_->Advance(5 * 3600 * 1000);
+    CloseDailyTasksGate();
+    MarkRequests();
+    bot_->Timer1Timer();
+
+    EXPECT_EQ(GameRequests(), (QStringList{Vote("11"), Vote("22"), Vote("33")}));
+    EXPECT_EQ(LogMessages().back(), QStringLiteral("Прокачали бицуху друзьям(3 из 3)."));
+    EXPECT_EQ(Option("FrStr"), Today());
 }
 
 TEST_F(CycleTest, AVoteWhereEveryRequestFailedIsToldAndTriedAgainInTheNextCycle) {
@@ -436,6 +475,142 @@ INSTANTIATE_TEST_SUITE_P(
                        {"Не удалось кинуть подогревы друзьям, попробуем в следующем цикле."},
                        {kSendAll},
                        {kGiveFood}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The game server answers with a web page and a success status (a server
+// under maintenance, a captive portal): that is not the game's answer. The
+// step says it is not done, writes no date and no success line (so today's
+// totals count nothing), and the next cycle does it.
+struct PageStepCase {
+    const char* name;
+    QStringList boxes;
+    const char* method;  // the game method answered with the page
+    int fromMs;          // into the cycle (0: from its start)
+    const char* key;     // the date (or time) the step writes when done; "" for none
+    QStringList firstLog;
+    QStringList secondLog;
+};
+
+void PrintTo(const PageStepCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PageStep : public CycleTest, public ::testing::WithParamInterface<PageStepCase> {
+  protected:
+    void AnswerPagesFrom(const char* method, int ms) {
+        const sim::Fault page{sim::Service::Game0, method, sim::FaultKind::WebPage, -1};
+        if (ms == 0) {
+            Sim().InjectFault(page);
+            return;
+        }
+        injector_ = clock_->MakeTimer();
+        QObject::connect(injector_.get(), &Timer::Tick, [this, page] {
+            injector_->SetEnabled(false);
+            Sim().InjectFault(page);
+        });
+        injector_->SetInterval(ms);
+        injector_->SetEnabled(true);
+    }
+    std::unique_ptr<Timer> injector_;
+};
+
+TEST_P(PageStep, IsNotDoneAndTriedAgainInTheNextCycle) {
+    const PageStepCase& c = GetParam();
+    MakeBot(March11(12));
+    SignedIn();
+    LoadCityWithMissions(4);
+    if (c.key != std::string("getUsersTasks")) {
+        CloseDailyTasksGate();
+    }
+    ui_.CheckOnly({});
+    for (const QString& box : c.boxes) {
+        ui_.checks[box] = true;
+    }
+    AnswerPagesFrom(c.method, c.fromMs);
+    const int worldCalls = TheWorld().CallCount(Player(), c.method);
+
+    bot_->Timer1Timer();
+
+    EXPECT_EQ(LogMessages(), c.firstLog);
+    EXPECT_EQ(Option(QString::fromLatin1(c.key)), QString());
+    EXPECT_EQ(CountTotals(ReadDayLog(DayLogPath(LogFolder(), clock_->Now().date()))),
+              TodayTotals{});
+    EXPECT_EQ(TheWorld().CallCount(Player(), c.method), worldCalls + (c.fromMs == 0 ? 0 : 1));
+
+    Sim().ClearFaults();
+    clock_->Advance(61000);
+    bot_->Timer1Timer();
+
+    EXPECT_EQ(LogMessages().mid(c.firstLog.size()), c.secondLog);
+    if (*c.key != '\0') {
+        EXPECT_EQ(Option(QString::fromLatin1(c.key)).left(Today().size()), Today());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, PageStep,
+    ::testing::Values(
+        PageStepCase{"DailyTasks",
+                     {},
+                     "getUsersTasks",
+                     0,
+                     "getUsersTasks",
+                     {"Не удалось получить ежедневные задания, попробуем в следующем цикле."},
+                     {}},
+        PageStepCase{"Duels",
+                     {"sCheckBox7"},
+                     "challengeToDuel",
+                     0,
+                     "Duel",
+                     QStringList(2,
+                                 "Не удалось наехать на случайного друга, попробуем в "
+                                 "следующем цикле."),
+                     {kDuel, kDuel}},
+        // The office answers; the collecting request gets the page.
+        PageStepCase{"Cigarettes",
+                     {"sCheckBox1"},
+                     "office",
+                     1500,
+                     "",
+                     {"Не удалось собрать папиросы, попробуем в следующем цикле."},
+                     {"Собрали папиросы(5)."}},
+        PageStepCase{"BuildingRewards",
+                     {"sCheckBox2"},
+                     "getAllBuildingsRewards",
+                     0,
+                     "TakeZone",
+                     {"Не удалось собрать прибыль, попробуем в следующем цикле."},
+                     {kProfit}},
+        PageStepCase{"CollectPresents",
+                     {"sCheckBox8"},
+                     "useAllPresents",
+                     0,
+                     "TakeFood",
+                     {"Не удалось собрать подогревы, попробуем в следующем цикле."},
+                     {kTakeFood}},
+        PageStepCase{"SendPresents",
+                     {"sCheckBox5"},
+                     "sendPresent",
+                     0,
+                     "GiveFood",
+                     {"Не удалось кинуть подогревы друзьям, попробуем в следующем цикле."},
+                     {kGiveFood}},
+        PageStepCase{"Votes",
+                     {"sCheckBox6"},
+                     "voteForFriend",
+                     0,
+                     "FrStr",
+                     {"Не удалось прокачать бицуху друзьям, попробуем в следующем цикле."},
+                     {"Прокачали бицуху друзьям(3 из 3)."}},
+        // A mission step has no line of its own for a failure: the run ends
+        // with nothing counted, as after a failed request.
+        PageStepCase{"Missions",
+                     {"sCheckBox3"},
+                     "doCityAction",
+                     0,
+                     "",
+                     {},
+                     {kStep, kStep, "Потратили энергии на ходки: 4."}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct IntervalCase {

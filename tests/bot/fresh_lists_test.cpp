@@ -251,8 +251,9 @@ TEST_F(FreshTest, ACityNameCannotAddALineToTheLog) {
     RunToDay(12);
 
     EXPECT_EQ(LogCount(QStringLiteral("Чужая строка.")), 0);
-    EXPECT_EQ(LogCount(QStringLiteral("Города «Кресты 9:00:00:\tЧужая строка.» больше нет, ходки "
-                                      "пойдут в городе «Лефортово  9:00:01:\tЧужая строка. X».")),
+    // The tabs are control characters too: nothing of that kind reaches the log.
+    EXPECT_EQ(LogCount(QStringLiteral("Города «Кресты 9:00:00: Чужая строка.» больше нет, ходки "
+                                      "пойдут в городе «Лефортово  9:00:01: Чужая строка. X».")),
               1);
     for (const int day : {11, 12}) {
         for (const DayLogLine& line : ReadDayLog(DayLogPath(LogFolder(), QDate(2011, 3, day)))) {

@@ -38,6 +38,24 @@ TEST_F(StartTest, ANewerVersionIsAnnouncedAndNothingElseHappens) {
     EXPECT_TRUE(GameRequests().isEmpty());
     EXPECT_TRUE(Sim().Requests(sim::Service::VkApi).empty());
     EXPECT_FALSE(QFile::exists(SettingsPath()));
+    EXPECT_EQ(LogMessages(),
+              QStringList{"Вход не выполнен: требуется более новая версия бота (1.1.4)."});
+}
+
+// One garbled answer or an error page from the version page is no version at
+// all: it is asked again, as after a failed request, and only a real, different
+// version would refuse the start.
+TEST_F(StartTest, AVersionPageThatAnswersNoVersionIsAskedAgain) {
+    for (const sim::FaultKind kind : {sim::FaultKind::Garbage, sim::FaultKind::WebPage}) {
+        Sim().InjectFault({sim::Service::Publisher, "/kamora/curver.php", kind, 1});
+    }
+
+    bot_->StartBot();
+
+    EXPECT_TRUE(ui_.messages.isEmpty()) << ui_.messages.join(u'|').toStdString();
+    EXPECT_TRUE(bot_->BotStarted());
+    EXPECT_EQ(LogCount("Сервер не доступен!"), 2);
+    EXPECT_EQ(Sim().Requests(sim::Service::Publisher).size(), 4u);  // beta.txt, curver.php x3
 }
 
 TEST_F(StartTest, TheNoticeDecidesTheTitleButton) {

@@ -5,7 +5,7 @@
 namespace kamora {
 namespace {
 
-TEST(SingleLineTest, EveryLineBreakBecomesASpace) {
+TEST(SingleLineTest, EveryLineBreakAndControlCharacterBecomesASpace) {
     const struct {
         const char16_t* text;
         const char16_t* line;
@@ -16,8 +16,15 @@ TEST(SingleLineTest, EveryLineBreakBecomesASpace) {
         {u"a\u0085b\u2028c\u2029d", u"a b c d"},
         {u"Сервер ответил:\r\n12:00:00: поддельная строка",
          u"Сервер ответил:  12:00:00: поддельная строка"},
-        // Tabs and other characters stay as they are.
-        {u"a\tb \u00a0c", u"a\tb \u00a0c"},
+        // Every other control character: a tab, NUL, an escape sequence, DEL
+        // and the C1 controls that a garbled answer brings along.
+        {u"a\tb", u"a b"},
+        {u"1.1\u0002\u0001\u001b[2J3\u007f\u009b", u"1.1   [2J3  "},
+        // Invisible format characters, also beyond the first plane.
+        {u"\u202eabc\u200b\U000E0001d", u" abc  d"},
+        // Printable characters stay as they are, a non-breaking space and
+        // characters beyond the first plane included.
+        {u"b \u00a0c \U0001F600 Кресты", u"b \u00a0c \U0001F600 Кресты"},
         {u"", u""},
     };
     for (const auto& c : cases) {

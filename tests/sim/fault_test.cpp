@@ -46,6 +46,7 @@ TEST_F(FaultTest, EachKindAffectsTheNextMatchingRequest) {
         {"hang, bounded", FaultKind::Hang, 200, false, 0, false, 0},
         {"delay", FaultKind::Delay, 50, true, 200, true, 200},
         {"garbage", FaultKind::Garbage, 0, true, 200, false, 200},
+        {"web page", FaultKind::WebPage, 0, true, 200, false, 200},
         {"truncated", FaultKind::Truncated, 0, false, 0, false, 200},
     };
     for (const Case& c : cases) {
