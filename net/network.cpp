@@ -19,6 +19,21 @@ constexpr int kPumpStepMs = 100;
 constexpr char kLocalProxyHost[] = "127.0.0.1";
 constexpr quint16 kLocalProxyPort = 8888;
 
+// Why a request that asking again cannot mend was given up.
+QString RefusalText(const HttpResult& result, const QUrl& url) {
+    if (result.outsideLoopback) {
+        return SingleLine(
+            QStringLiteral("Запрос к %1 отменён: задано %2=1, и бот обращается только к этому "
+                           "компьютеру (localhost, 127.0.0.1, ::1).")
+                .arg(result.refusedHost, QLatin1String(kLoopbackOnlyVariable)));
+    }
+    return SingleLine(QStringLiteral("Сервер %1 перенаправил запрос с защищённого соединения "
+                                     "(https) на незащищённое (http). Запрос отменён: без "
+                                     "шифрования бот данные не отправляет и повторять "
+                                     "запрос не будет.")
+                          .arg(url.host()));
+}
+
 }  // namespace
 
 Network::Network(const ServiceConfig& config, Clock& clock, ActivityLog& log)
@@ -26,15 +41,16 @@ Network::Network(const ServiceConfig& config, Clock& clock, ActivityLog& log)
       clock_(clock),
       log_(log),
       cookies_(std::make_unique<CookieStore>()),
-      game_(std::make_unique<HttpClient>(HttpClient::Kind::Game, config, cookies_.get())),
-      social_(std::make_unique<HttpClient>(HttpClient::Kind::Social, config, cookies_.get())) {}
+      game_(std::make_unique<HttpClient>(HttpClient::Kind::Game, config, clock, cookies_.get())),
+      social_(
+          std::make_unique<HttpClient>(HttpClient::Kind::Social, config, clock, cookies_.get())) {}
 
 // The clients go first (members are destroyed in reverse order), so no
 // manager outlives the cookie store it points at.
 Network::~Network() = default;
 
 bool Network::InternetAvailable() {
-    HttpClient probe(HttpClient::Kind::Probe, config_, nullptr);
+    HttpClient probe(HttpClient::Kind::Probe, config_, clock_, nullptr);
     probe.SetTransferTimeout(probeTimeoutMs_);
     return probe.Head(QUrl(config_.ProbeUrl)).ok;
 }
@@ -75,13 +91,8 @@ QString Network::RetryUntilAnswer(const QUrl& url, const std::function<HttpResul
         if (result.ok) {
             return result.text;
         }
-        if (result.insecureRedirect) {
-            const QString message =
-                SingleLine(QStringLiteral("Сервер %1 перенаправил запрос с защищённого соединения "
-                                          "(https) на незащищённое (http). Запрос отменён: без "
-                                          "шифрования бот данные не отправляет и повторять "
-                                          "запрос не будет.")
-                               .arg(url.host()));
+        if (result.insecureRedirect || result.outsideLoopback) {
+            const QString message = RefusalText(result, url);
             log_.WriteLogIgnoringFailure(message);
             throw RequestRefused(message);
         }
