@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "gzip_zeros.h"
 #include "local_http_server.h"
 #include "net_fixture.h"
+#include "streaming_server.h"
 
 namespace kamora::test {
 namespace {
@@ -118,6 +120,91 @@ TEST_F(HostileAnswerTest, AnswersPastTheSizeLimitFailWithoutBeingReadWhole) {
     LocalHttpServer sane("fine");
     ASSERT_TRUE(sane.Listen());
     EXPECT_TRUE(network_->IdHTTP1().Get(QUrl(sane.BaseUrl() + "/")).ok);
+}
+
+// The bound holds for every answer, not only for the first one of a GET: Qt's
+// read limit once reached neither a POST nor a redirected request, and an
+// endless body was read into memory as fast as it came (gigabytes, then an
+// abort). The bot's thread is kept busy for a while meanwhile, as a cycle
+// would: whatever the client's reading side takes in that time it holds.
+TEST_F(HostileAnswerTest, EveryAnswerIsBoundedWhateverTheMethodAndTheRedirects) {
+    constexpr qint64 kServedAtMost = qint64{128} * 1024 * 1024;
+    // The bound, Qt's buffer of the same size and the system's socket
+    // buffers on both sides: far below what an unbounded client takes.
+    constexpr qint64 kTakenAtMost = 6 * kMaxBodyBytes;
+    const QByteArray piece(256 * 1024, 'y');
+    const QByteArray chunk = QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    const QByteArray endlessHead =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const StreamingServer::Script script = [&](const QByteArray& request) {
+        if (request.contains(" /redirect ")) {
+            return StreamingServer::Answer{
+                "HTTP/1.1 302 Found\r\nLocation: /endless\r\nContent-Length: 0\r\n"
+                "Connection: close\r\n\r\n",
+                {}};
+        }
+        return StreamingServer::Answer{endlessHead, chunk};
+    };
+    const struct {
+        const char* what;
+        HttpClient* client;
+        bool post;
+        const char* path;
+    } cases[] = {
+        {"a game call", &network_->IdHTTP1(), true, "/endless"},
+        {"a social POST", &network_->IdHTTP2(), true, "/endless"},
+        {"a GET redirected", &network_->IdHTTP2(), false, "/redirect"},
+        {"a game call redirected", &network_->IdHTTP1(), true, "/redirect"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StreamingServer server(script, kServedAtMost);
+        QTimer::singleShot(50, [] { QThread::msleep(1500); });
+        const QUrl url(server.BaseUrl() + QLatin1String(c.path));
+        const HttpResult result = c.post ? c.client->Post(url, "a=1") : c.client->Get(url);
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.error.contains(QStringLiteral("larger than")))
+            << result.error.toStdString();
+        EXPECT_LT(server.BodyBytesSent(), kTakenAtMost);
+    }
+}
+
+// Heads past 64 KiB that Qt reads whole fail at once; those past Qt's own
+// limits (a line of 100 KiB, a hundred lines) it stops reading, and the
+// silence ends them. Neither is ever an answer.
+TEST_F(HostileAnswerTest, AHeadPastItsBoundFails) {
+    QByteArray manyLines;
+    for (int i = 0; i < 60; ++i) {
+        manyLines += "X-Line-" + QByteArray::number(i) + ": " + QByteArray(1240, 'b') + "\r\n";
+    }
+    const struct {
+        const char* what;
+        QByteArray headerLines;
+        bool ok;
+    } cases[] = {
+        {"one line of 80 KiB", "X-Long: " + QByteArray(80 * 1024, 'a') + "\r\n", false},
+        {"60 lines of 1250 bytes", manyLines, false},
+        {"one line of 10 MB", "X-Long: " + QByteArray(10000000, 'a') + "\r\n", false},
+        {"a cookie of 16 KiB", "Set-Cookie: a=" + QByteArray(16 * 1024, 'c') + "\r\n", true},
+    };
+    network_->IdHTTP1().SetTransferTimeout(2000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LocalHttpServer server([&](QTcpSocket& socket, const QByteArray&) {
+            socket.write(LocalHttpServer::Ok("fine", c.headerLines));
+        });
+        ASSERT_TRUE(server.Listen());
+        const HttpResult result =
+            network_->IdHTTP1().Post(QUrl(server.BaseUrl() + "/kamora/universal.php?x"), "a=1");
+        EXPECT_EQ(result.ok, c.ok) << result.error.toStdString();
+        if (!c.ok) {
+            EXPECT_TRUE(result.body.isEmpty());
+            if (c.headerLines.size() < 100 * 1024) {
+                EXPECT_TRUE(result.error.contains(QStringLiteral("head is larger than")))
+                    << result.error.toStdString();
+            }
+        }
+    }
 }
 
 // The time-out counts silence, not the length of the whole exchange.
