@@ -13,6 +13,7 @@
 #include "common/cp1251.h"
 #include "gzip_zeros.h"
 #include "local_http_server.h"
+#include "net/retries_cancelled.h"
 #include "net_fixture.h"
 #include "streaming_server.h"
 
@@ -240,6 +241,71 @@ TEST_F(HostileAnswerTest, ASlowAnswerThatKeepsComingIsReadAndASilentOneFails) {
                 << result.error.toStdString();
         }
     }
+}
+
+// A byte every five seconds of the bot's clock (here virtual: each byte moves
+// it on) keeps the silence from ever running out; the whole request still
+// ends at its deadline, whether the head or the body crawls, and the request
+// fails as any other failed attempt does, with its log line.
+TEST_F(HostileAnswerTest, AnAnswerThatCrawlsFailsAtTheRequestsDeadline) {
+    constexpr int kGapMs = 20;           // real time between two bytes
+    constexpr int kVirtualGapMs = 5000;  // what each gap stands for
+    const QByteArray head =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100\r\n\r\n";
+    const struct {
+        const char* what;
+        QByteArray before;  // sent at once
+        QByteArray crawling;
+    } cases[] = {
+        {"the body crawls", head, QByteArray(100, 'x')},
+        {"the head crawls", {}, head + QByteArray(100, 'x')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LocalHttpServer server([&](QTcpSocket& socket, const QByteArray&) {
+            socket.write(c.before);
+            auto* timer = new QTimer(&socket);
+            QObject::connect(timer, &QTimer::timeout, &socket,
+                             [this, &socket, timer, rest = c.crawling]() mutable {
+                                 if (rest.isEmpty()) {
+                                     timer->stop();
+                                     return;
+                                 }
+                                 socket.write(rest.left(1));
+                                 rest.remove(0, 1);
+                                 clock_.Advance(kVirtualGapMs);
+                             });
+            timer->start(kGapMs);
+        });
+        ASSERT_TRUE(server.Listen());
+        const qint64 start = clock_.ElapsedMs();
+        const HttpResult result = network_->IdHTTP2().Get(QUrl(server.BaseUrl() + "/crawl"));
+        const qint64 took = clock_.ElapsedMs() - start;
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.error.contains(QStringLiteral("no whole answer within 40000 ms")))
+            << result.error.toStdString();
+        EXPECT_GE(took, kRequestDeadlineMs);
+        EXPECT_LT(took, kRequestDeadlineMs + kVirtualGapMs);
+    }
+
+    // Through the resilient request: one failed attempt, one log line.
+    LocalHttpServer crawl([&](QTcpSocket& socket, const QByteArray&) {
+        socket.write(head);
+        auto* timer = new QTimer(&socket);
+        QObject::connect(timer, &QTimer::timeout, &socket,
+                         [this, &socket, timer, left = 99]() mutable {
+                             socket.write("x");
+                             clock_.Advance(kVirtualGapMs);
+                             if (--left == 0) {
+                                 timer->stop();  // one byte short: never a whole answer
+                             }
+                         });
+        timer->start(kGapMs);
+    });
+    ASSERT_TRUE(crawl.Listen());
+    network_->SetRetriesCancelled([this] { return !logged_.isEmpty(); });
+    EXPECT_THROW(network_->HttpGet(crawl.BaseUrl() + "/crawl"), RetriesCancelled);
+    EXPECT_EQ(LoggedTexts(), QStringList{QStringLiteral("Сервер не доступен!")});
 }
 
 }  // namespace
