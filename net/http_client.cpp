@@ -75,7 +75,7 @@ HttpResult OutsideLoopbackResult(const QUrl& url) {
     HttpResult result;
     result.outsideLoopback = true;
     result.refusedHost = url.host();
-    result.error = QStringLiteral("%1 is set: %2 is not on this machine and is not asked")
+    result.error = QStringLiteral("%1 is set: not asking %2, which is not on this machine")
                        .arg(QLatin1String(kLoopbackOnlyVariable),
                             url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
     qCritical("kamora: %s", qUtf8Printable(result.error));
