@@ -85,8 +85,9 @@ void TimedFailure(World& world, LocalHttpServer::Handler answer, const char* wha
     LocalHttpServer server(std::move(answer));
     server.Listen();
     int lines = 0;
-    QObject::connect(world.log.get(), &ActivityLog::LineAdded, world.log.get(),
-                     [&lines](const QString&) { ++lines; });
+    const QMetaObject::Connection counting =
+        QObject::connect(world.log.get(), &ActivityLog::LineAdded, world.log.get(),
+                         [&lines](const QString&) { ++lines; });
     world.network->SetRetriesCancelled([&lines] { return lines > 0; });
     QElapsedTimer timer;
     timer.start();
@@ -98,6 +99,7 @@ void TimedFailure(World& world, LocalHttpServer::Handler answer, const char* wha
                     static_cast<double>(timer.elapsed()) / 1000.0, lines);
     }
     world.network->SetRetriesCancelled({});
+    QObject::disconnect(counting);
 }
 
 }  // namespace
