@@ -25,6 +25,7 @@
 #include "net/network.h"
 #include "sim/sim_server.h"
 #include "store/activity_log.h"
+#include "support/loopback_only.h"
 
 namespace {
 
@@ -132,6 +133,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kamora::test::KeepToThisMachine();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

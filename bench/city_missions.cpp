@@ -36,6 +36,7 @@
 #include "sim/sim_server.h"
 #include "sim/world.h"
 #include "store/password_vault.h"
+#include "support/loopback_only.h"
 
 namespace {
 
@@ -239,6 +240,7 @@ BENCHMARK(BM_TenThousandNestedMissionSteps)->Iterations(1)->Unit(benchmark::kMil
 }  // namespace
 
 int main(int argc, char** argv) {
+    kamora::test::KeepToThisMachine();
     // Before any thread exists: the sim's servers run in the child.
     SimChild child = StartSimChild();
     g_sim = &child;

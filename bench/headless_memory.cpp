@@ -22,6 +22,8 @@
 #include "common/cp1251.h"
 #include "sim/sim_server.h"
 #include "sim/world.h"
+#include "support/loopback_only.h"
+#include "support/whole_file.h"
 
 namespace {
 
@@ -58,13 +60,19 @@ class BotProcess {
   public:
     BotProcess(const QString& program, const kamora::sim::SimServer& sim) {
         const kamora::sim::Account& account = sim.DemoAccount(0);
-        QFile ini(dir_.filePath(QStringLiteral("kamora.ini")));
-        ini.open(QIODevice::WriteOnly);
-        ini.write(QByteArray::fromStdString(sim.KamoraIni()));
-        QFile options(dir_.filePath(QStringLiteral("options.ini")));
-        options.open(QIODevice::WriteOnly);
-        options.write(kamora::ToCp1251(QStringLiteral("[user]\r\nportal=0\r\nlogin=%1\r\n")
-                                           .arg(QString::fromStdString(account.login))));
+        // Whole and closed before the bot starts: it reads them at once, and
+        // a bot with an empty kamora.ini would take the built-in addresses.
+        const QString ini = dir_.filePath(QStringLiteral("kamora.ini"));
+        const bool written =
+            kamora::test::WriteWholeFile(ini, QByteArray::fromStdString(sim.KamoraIni())) &&
+            kamora::test::WriteWholeFile(
+                dir_.filePath(QStringLiteral("options.ini")),
+                kamora::ToCp1251(QStringLiteral("[user]\r\nportal=0\r\nlogin=%1\r\n")
+                                     .arg(QString::fromStdString(account.login))));
+        if (!written) {
+            std::fprintf(stderr, "cannot write the bot's files in %s\n", qPrintable(dir_.path()));
+            return;
+        }
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
@@ -77,7 +85,7 @@ class BotProcess {
         process_.setWorkingDirectory(dir_.path());
         process_.setStandardOutputFile(dir_.filePath(QStringLiteral("out.txt")));
         process_.setStandardErrorFile(dir_.filePath(QStringLiteral("err.txt")));
-        process_.start(program, {QStringLiteral("--config"), ini.fileName()});
+        process_.start(program, {QStringLiteral("--config"), ini});
         process_.waitForStarted();
     }
     ~BotProcess() {
@@ -138,6 +146,7 @@ double Mb(qint64 kb) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kamora::test::KeepToThisMachine();
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20;
     // Absolute: each bot starts in a folder of its own.

@@ -13,6 +13,7 @@
 #include <random>
 
 #include "store/power_cut_rig.h"
+#include "support/loopback_only.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ void Print(const char* name, const PowerCutOutcomes& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kamora::test::KeepToThisMachine();
     QCoreApplication app(argc, argv);
     if (kamora::test::IsPowerCutWriter()) {
         return kamora::test::RunPowerCutWriter();

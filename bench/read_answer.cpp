@@ -29,6 +29,7 @@
 #include "sim/sim_server.h"
 #include "sim/world.h"
 #include "store/password_vault.h"
+#include "support/loopback_only.h"
 
 namespace {
 
@@ -163,6 +164,7 @@ BENCHMARK(BM_ReadCityInfo)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    kamora::test::KeepToThisMachine();
     QCoreApplication app(argc, argv);
     sim::SimOptions options;
     options.energyRegenSeconds = 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "social/sign_in.h"
+#include "support/loopback_only.h"
 
 namespace {
 
@@ -64,4 +65,13 @@ BENCHMARK(BM_ParseFriendsAnswer)->DenseRange(0, 2)->Unit(benchmark::kMillisecond
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    kamora::test::KeepToThisMachine();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -9,6 +9,7 @@
 
 #include "common/clock.h"
 #include "store/activity_log.h"
+#include "support/loopback_only.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ BENCHMARK(BM_WriteLog)->Arg(0)->Arg(100000)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    kamora::test::KeepToThisMachine();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

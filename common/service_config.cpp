@@ -252,24 +252,108 @@ ServiceConfig ServiceConfig::LoadFile(const QString& path) {
     return config;
 }
 
-ServiceConfig ServiceConfig::FromArguments(const QStringList& arguments) {
+namespace {
+
+ServiceConfig FindAndLoad(const QStringList& arguments) {
     static const QString option = QStringLiteral("--config");
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == option) {
             if (i + 1 >= arguments.size()) {
                 throw ConfigError("--config: expected the path of a configuration file");
             }
-            return LoadFile(arguments[i + 1]);
+            return ServiceConfig::LoadFile(arguments[i + 1]);
         }
         if (arguments[i].startsWith(option + u'=')) {
-            return LoadFile(arguments[i].mid(option.size() + 1));
+            return ServiceConfig::LoadFile(arguments[i].mid(option.size() + 1));
         }
     }
     const QString local = QStringLiteral("kamora.ini");
     if (QFileInfo::exists(local)) {
-        return LoadFile(local);
+        return ServiceConfig::LoadFile(local);
     }
-    return Defaults();
+    return ServiceConfig::Defaults();
+}
+
+}  // namespace
+
+ServiceConfig ServiceConfig::FromArguments(const QStringList& arguments) {
+    ServiceConfig config = FindAndLoad(arguments);
+    if (LoopbackOnly()) {
+        const QStringList outside = config.OutsideLoopback();
+        if (!outside.isEmpty()) {
+            const QString source = config.SourceFile.isEmpty()
+                                       ? QStringLiteral("built in")
+                                       : QStringLiteral("from ") + config.SourceFile;
+            throw ConfigError((QLatin1String(kLoopbackOnlyVariable) +
+                               QStringLiteral(" is set, but these services (%1) are not on this "
+                                              "machine: %2")
+                                   .arg(source, outside.join(QStringLiteral(", "))))
+                                  .toStdString());
+        }
+    }
+    return config;
+}
+
+bool ServiceConfig::LoopbackOnly() {
+    const QByteArray value = qgetenv(kLoopbackOnlyVariable);
+    return !value.isEmpty() && value != "0";
+}
+
+namespace {
+
+// 127.0.0.0/8 written out in four decimal parts, as QUrl leaves an address.
+bool IsIpv4Loopback(const QString& host) {
+    const QStringList parts = host.split(u'.');
+    if (parts.size() != 4) {
+        return false;
+    }
+    for (const QString& part : parts) {
+        bool ok = false;
+        const int value = part.toInt(&ok);
+        if (!ok || part.size() > 3 || value < 0 || value > 255 || part.startsWith(u'+')) {
+            return false;
+        }
+    }
+    return parts.front() == u"127";
+}
+
+}  // namespace
+
+bool ServiceConfig::IsLoopback(const QUrl& url) {
+    // QUrl gives a host in its canonical form: lower case, IPv6 compressed.
+    const QString host = url.host();
+    static const QString mapped = QStringLiteral("::ffff:");
+    return host == u"localhost" || host == u"::1" || IsIpv4Loopback(host) ||
+           (host.startsWith(mapped) && IsIpv4Loopback(host.mid(mapped.size())));
+}
+
+bool ServiceConfig::StaysOnThisMachine(const QUrl& url) {
+    return IsLoopback(url) || url.host().endsWith(QStringLiteral(".test"));
+}
+
+QStringList ServiceConfig::OutsideLoopback() const {
+    const struct {
+        const char* key;
+        QString url;
+    } services[] = {
+        {"Domen0", Domen0},
+        {"Domen1", Domen1},
+        {"VkHost", HostBase(VkHost)},
+        {"VkLoginHost", HostBase(VkLoginHost)},
+        {"MoiMirHost", HostBase(MoiMirHost)},
+        {"MoiMirAuthHost", HostBase(MoiMirAuthHost)},
+        {"VkApiUrl", VkApiUrl},
+        {"MoiMirApiUrl", MoiMirApiUrl},
+        {"ProbeUrl", ProbeUrl},
+        {"ServiceBaseUrl", ServiceBaseUrl},
+    };
+    QStringList outside;
+    for (const auto& service : services) {
+        if (!StaysOnThisMachine(QUrl(service.url))) {
+            outside.append(QStringLiteral("%1 (%2)").arg(QLatin1String(service.key), service.url));
+        }
+    }
+    return outside;
 }
 
 QString ServiceConfig::HostBase(const QString& hostValue) {

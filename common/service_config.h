@@ -12,6 +12,12 @@
 
 namespace kamora {
 
+// Set to "1" by every test, benchmark and soak: the program then reaches only
+// this machine. Configured services elsewhere refuse the start
+// (FromArguments), and a request elsewhere (a built-in address, a redirect)
+// is refused before anything is sent.
+constexpr char kLoopbackOnlyVariable[] = "KAMORA_LOOPBACK_ONLY";
+
 class ConfigError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
@@ -42,8 +48,22 @@ struct ServiceConfig {
     // naming the file, the key and what is expected.
     static ServiceConfig LoadFile(const QString& path);
     // "--config FILE" from the arguments, else ./kamora.ini when it exists,
-    // else the defaults.
+    // else the defaults. Throws ConfigError, naming them, when a service is
+    // outside this machine while LoopbackOnly().
     static ServiceConfig FromArguments(const QStringList& arguments);
+
+    // kLoopbackOnlyVariable is set to anything but "" or "0".
+    static bool LoopbackOnly();
+    // "localhost" or a loopback address (127.0.0.0/8, ::1).
+    static bool IsLoopback(const QUrl& url);
+    // Whether this run may send `url` anything.
+    // Loopback, or a name under the reserved "test" top-level domain (no
+    // resolver on the internet knows one: only this machine's hosts file or a
+    // proxy of a test's own can give it an address).
+    static bool StaysOnThisMachine(const QUrl& url);
+    static bool MayReach(const QUrl& url) { return !LoopbackOnly() || StaysOnThisMachine(url); }
+    // "Key (value)" for every service that is not on this machine.
+    QStringList OutsideLoopback() const;
 
     // Base URL of a host value: "vk.com" -> "https://vk.com",
     // "http://127.0.0.1:8001" stays. No trailing '/'.

@@ -80,6 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)loaded->GameConfig();
     (void)ServiceConfig::HostName(loaded->VkHost);
     (void)ServiceConfig::HostName(loaded->MoiMirHost);
+    // A run kept to this machine judges every address the file gives; the
+    // judgement names exactly the services it refuses.
+    const QStringList outside = loaded->OutsideLoopback();
+    KAMORA_FUZZ_CHECK(outside.size() <= 10);
+    KAMORA_FUZZ_CHECK(outside.isEmpty() || !ServiceConfig::IsLoopback(QUrl(loaded->Domen0)) ||
+                      !outside.front().startsWith(QStringLiteral("Domen0 ")));
 
     WriteFile(path, Written(*loaded));
     const std::optional<ServiceConfig> again = Load(path);

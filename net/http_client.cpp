@@ -4,8 +4,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QBuffer>
 #include <QNetworkRequest>
 #include <algorithm>
+#include <new>
 
 #include "common/shutdown.h"
 #include "net/answer_body.h"
@@ -46,6 +48,42 @@ bool SendsBody(int status) {
     return status != 204 && status != 304 && (status < 100 || status >= 200);
 }
 
+// The answer's head as it came: each line "name: value" with its line end.
+qint64 HeadBytes(const QNetworkReply& reply) {
+    qint64 bytes = 0;
+    for (const QNetworkReply::RawHeaderPair& header : reply.rawHeaderPairs()) {
+        bytes += header.first.size() + header.second.size() + 4;
+    }
+    return bytes;
+}
+
+// Qt stops reading from the connection once this much waits unread. It hands
+// the limit to the worker that reads the socket only once that worker
+// exists, and a POST or a redirected request gets its worker from a start
+// queued after the reply is made: set only then, the limit would never reach
+// it and an endless answer would be read into memory as fast as it comes.
+// Set again behind that start, it is in force before the answer's first byte.
+void LimitReadBuffer(QNetworkReply& reply) {
+    constexpr qint64 kReadBufferBytes = kMaxBodyBytes + 1;
+    reply.setReadBufferSize(kReadBufferBytes);
+    QMetaObject::invokeMethod(
+        &reply, [&reply] { reply.setReadBufferSize(kReadBufferBytes); }, Qt::QueuedConnection);
+}
+
+// A request that this run must not make: it is refused before any
+// connection is opened, and said on the error output as well, for whoever
+// runs the test or benchmark that asked for it.
+HttpResult OutsideLoopbackResult(const QUrl& url) {
+    HttpResult result;
+    result.outsideLoopback = true;
+    result.refusedHost = url.host();
+    result.error = QStringLiteral("%1 is set: not asking %2, which is not on this machine")
+                       .arg(QLatin1String(kLoopbackOnlyVariable),
+                            url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
+    qCritical("kamora: %s", qUtf8Printable(result.error));
+    return result;
+}
+
 AccessManagerFactory& ManagerFactory() {
     static AccessManagerFactory factory;
     return factory;
@@ -57,9 +95,33 @@ void SetAccessManagerFactory(AccessManagerFactory factory) {
     ManagerFactory() = std::move(factory);
 }
 
+// Why the client itself ended an exchange before its answer was complete.
+enum class Cut { None, BodyTooLarge, HeadTooLarge, OutOfMemory, PastDeadline, OutsideLoopback };
+
+// The body of an answer as it comes, taken out of Qt's buffer at once, so
+// that neither ever holds much more than the bound.
+class ArrivingBody {
+  public:
+    // False (and the reason) once the body is past the bound or memory ran out.
+    Cut Take(QIODevice& source) {
+        try {
+            bytes_ += source.read(kMaxBodyBytes + 1 - bytes_.size());
+        } catch (const std::bad_alloc&) {
+            bytes_.clear();
+            return Cut::OutOfMemory;
+        }
+        return bytes_.size() > kMaxBodyBytes ? Cut::BodyTooLarge : Cut::None;
+    }
+    QByteArray& Bytes() { return bytes_; }
+
+  private:
+    QByteArray bytes_;
+};
+
 struct HttpClient::Impl {
     HttpClient* q = nullptr;
     Kind kind = Kind::Social;
+    Clock* clock = nullptr;
     QByteArray referer;
     QNetworkCookieJar* jar = nullptr;
     // Shared with the exchanges in flight, so that Disconnect during a nested
@@ -68,6 +130,7 @@ struct HttpClient::Impl {
     QNetworkProxy proxy{QNetworkProxy::NoProxy};
     QString fallbackCharset;
     int timeoutMs = kTransferTimeoutMs;
+    int deadlineMs = kRequestDeadlineMs;
     int inFlight = 0;
 
     std::shared_ptr<QNetworkAccessManager> Manager();
@@ -76,7 +139,9 @@ struct HttpClient::Impl {
                         const QByteArray& body) const;
     void WaitUntilIdle();
     HttpResult Execute(Verb verb, const QUrl& url, const QByteArray& body);
-    HttpResult Collect(QNetworkReply& reply, bool ended, bool tooLarge, bool bodyExpected) const;
+    bool MayReach(const QUrl& url) const;
+    HttpResult Collect(QNetworkReply& reply, bool ended, Cut cut, ArrivingBody& arriving,
+                       bool bodyExpected) const;
 };
 
 std::shared_ptr<QNetworkAccessManager> HttpClient::Impl::Manager() {
@@ -149,20 +214,28 @@ void HttpClient::Impl::WaitUntilIdle() {
     }
 }
 
+bool HttpClient::Impl::MayReach(const QUrl& url) const {
+    return ServiceConfig::MayReach(url) &&
+           (proxy.type() == QNetworkProxy::NoProxy ||
+            ServiceConfig::MayReach(QUrl(QStringLiteral("http://") + proxy.hostName())));
+}
+
 HttpResult HttpClient::Impl::Execute(Verb verb, const QUrl& url, const QByteArray& body) {
     Shutdown::ExitIfRequested();
     if (kind == Kind::Game) {
         WaitUntilIdle();
     }
+    if (!MayReach(url)) {
+        return OutsideLoopbackResult(url);
+    }
     const std::shared_ptr<QNetworkAccessManager> nam = Manager();
     QNetworkReply* reply = Send(*nam, verb, url, body);
-    // Qt stops reading once this much waits unread, so an endless body never
-    // fills memory before the checks below see it.
-    reply->setReadBufferSize(kMaxBodyBytes + 1);
+    LimitReadBuffer(*reply);
     ++inFlight;
 
     bool ended = false;
-    bool tooLarge = false;
+    Cut cut = Cut::None;
+    ArrivingBody arriving;
     QEventLoop loop;
     // Runs from the reply's own signal, possibly while a deeper nested loop
     // (a call started from a timer meanwhile) is running: the client must be
@@ -176,18 +249,51 @@ HttpResult HttpClient::Impl::Execute(Verb verb, const QUrl& url, const QByteArra
         loop.quit();
         Q_EMIT q->ExchangeEnded();
     };
-    // The length a HEAD answer names is that of a body it does not send.
-    const bool bodyExpected = verb != Verb::Head;
-    const auto stopIfTooLarge = [&] {
-        if (!ended && ((bodyExpected && AnnouncesTooMuch(*reply)) ||
-                       reply->bytesAvailable() > kMaxBodyBytes)) {
-            tooLarge = true;
+    const auto cutShort = [&](Cut why) {
+        if (!ended && why != Cut::None) {
+            cut = why;
             reply->abort();  // emits finished, which ends the exchange
         }
     };
+    // The length a HEAD answer names is that of a body it does not send.
+    const bool bodyExpected = verb != Verb::Head;
+    const auto checkHead = [&] {
+        if (bodyExpected && AnnouncesTooMuch(*reply)) {
+            cutShort(Cut::BodyTooLarge);
+        } else if (HeadBytes(*reply) > kMaxHeadBytes) {
+            cutShort(Cut::HeadTooLarge);
+        }
+    };
+    const auto take = [&] {
+        if (!ended) {
+            cutShort(arriving.Take(*reply));
+        }
+    };
+    // Qt has queued the request to the target when it says so; cut here, the
+    // exchange ends (and the reply with its queued request is deleted)
+    // before that request runs.
+    QUrl refused;
+    const auto checkRedirect = [&](const QUrl& target) {
+        if (!MayReach(target)) {
+            refused = target;
+            cutShort(Cut::OutsideLoopback);
+        } else {
+            LimitReadBuffer(*reply);
+        }
+    };
+    // Connecting, the head and the body together: an answer that keeps
+    // coming a byte at a time must not hold the bot for ever.
+    const std::unique_ptr<Timer> deadline = clock->MakeTimer();
+    deadline->SetInterval(deadlineMs);
+    QObject::connect(deadline.get(), &Timer::Tick, &loop, [&] {
+        deadline->SetEnabled(false);
+        cutShort(Cut::PastDeadline);
+    });
+    deadline->SetEnabled(true);
     QObject::connect(reply, &QNetworkReply::finished, &loop, end);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, stopIfTooLarge);
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, stopIfTooLarge);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, checkHead);
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, take);
+    QObject::connect(reply, &QNetworkReply::redirected, &loop, checkRedirect);
     // Past the proxy's handshake (its tunnel stands, or it took the request).
     bool sent = false;
     QObject::connect(reply, &QNetworkReply::requestSent, &loop, [&sent] { sent = true; });
@@ -196,13 +302,19 @@ HttpResult HttpClient::Impl::Execute(Verb verb, const QUrl& url, const QByteArra
 
     // Ends the process here when the application is closing.
     Shutdown::ExitIfRequested();
+    deadline->SetEnabled(false);
     const bool answered = ended;
     end();
-    HttpResult result = Collect(*reply, answered, tooLarge, bodyExpected);
-    if (answered && !tooLarge) {
+    HttpResult result = cut == Cut::OutsideLoopback
+                            ? OutsideLoopbackResult(refused)
+                            : Collect(*reply, answered, cut, arriving, bodyExpected);
+    // A silent proxy and a silent server look alike until asked which; an
+    // answer cut for its size or its destination is neither's silence.
+    if (answered && (cut == Cut::None || cut == Cut::PastDeadline)) {
         const QNetworkReply::NetworkError error = reply->error();
         const QNetworkProxy proxy = nam->proxy();
-        result.timedOut = error == QNetworkReply::OperationCanceledError;
+        result.timedOut =
+            error == QNetworkReply::OperationCanceledError || cut == Cut::PastDeadline;
         result.proxyFault = ProxyFaultOf(proxy, error, sent);
         if (result.proxyFault == ProxyFault::None && !sent && !result.ok &&
             proxy.type() != QNetworkProxy::NoProxy && MayBeTheProxys(error)) {
@@ -221,12 +333,27 @@ HttpResult HttpClient::Impl::Execute(Verb verb, const QUrl& url, const QByteArra
     return result;
 }
 
-HttpResult HttpClient::Impl::Collect(QNetworkReply& reply, bool ended, bool tooLarge,
-                                     bool bodyExpected) const {
+HttpResult HttpClient::Impl::Collect(QNetworkReply& reply, bool ended, Cut cut,
+                                     ArrivingBody& arriving, bool bodyExpected) const {
     HttpResult result;
-    if (tooLarge) {
-        result.error = QStringLiteral("the answer is larger than %1 bytes").arg(kMaxBodyBytes);
-        return result;
+    switch (cut) {
+        case Cut::None:
+            break;
+        case Cut::BodyTooLarge:
+            result.error = QStringLiteral("the answer is larger than %1 bytes").arg(kMaxBodyBytes);
+            return result;
+        case Cut::HeadTooLarge:
+            result.error =
+                QStringLiteral("the answer's head is larger than %1 bytes").arg(kMaxHeadBytes);
+            return result;
+        case Cut::OutOfMemory:
+            result.error = QStringLiteral("out of memory while reading the answer");
+            return result;
+        case Cut::PastDeadline:
+            result.error = QStringLiteral("no whole answer within %1 ms").arg(deadlineMs);
+            return result;
+        case Cut::OutsideLoopback:
+            break;  // Execute says where to
     }
     if (!ended) {
         result.error = QStringLiteral("request interrupted");
@@ -245,6 +372,9 @@ HttpResult HttpClient::Impl::Collect(QNetworkReply& reply, bool ended, bool tooL
     if (!reply.isOpen()) {
         return result;  // aborted: there is no body to read
     }
+    if (const Cut rest = arriving.Take(reply); rest != Cut::None) {
+        return Collect(reply, ended, rest, arriving, bodyExpected);
+    }
     AnswerReading how;
     how.contentEncoding = reply.rawHeader("Content-Encoding");
     how.contentType = reply.rawHeader("Content-Type");
@@ -253,7 +383,9 @@ HttpResult HttpClient::Impl::Collect(QNetworkReply& reply, bool ended, bool tooL
     if (bodyExpected && SendsBody(result.status)) {
         how.announcedBytes = AnnouncedLength(reply);
     }
-    AnswerBody answer = ReadAnswerBody(reply, how);
+    QBuffer arrived(&arriving.Bytes());
+    arrived.open(QIODevice::ReadOnly);
+    AnswerBody answer = ReadAnswerBody(arrived, how);
     if (!answer.ok && result.error.isEmpty()) {
         result.error = answer.error;
     }
@@ -264,11 +396,12 @@ HttpResult HttpClient::Impl::Collect(QNetworkReply& reply, bool ended, bool tooL
     return result;
 }
 
-HttpClient::HttpClient(Kind kind, const ServiceConfig& config, QNetworkCookieJar* jar,
+HttpClient::HttpClient(Kind kind, const ServiceConfig& config, Clock& clock, QNetworkCookieJar* jar,
                        QObject* parent)
     : QObject(parent), impl_(std::make_unique<Impl>()) {
     impl_->q = this;
     impl_->kind = kind;
+    impl_->clock = &clock;
     impl_->jar = kind == Kind::Probe ? nullptr : jar;
     impl_->referer =
         ("http://" + ServiceConfig::HostName(config.VkHost) + "/swf/api_wrapper.swf?15").toUtf8();
@@ -307,6 +440,9 @@ void HttpClient::SetTransferTimeout(int ms) {
 }
 int HttpClient::TransferTimeout() const {
     return impl_->timeoutMs;
+}
+void HttpClient::SetRequestDeadline(int ms) {
+    impl_->deadlineMs = ms;
 }
 HttpClient::Kind HttpClient::ClientKind() const {
     return impl_->kind;

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+#include "common/clock.h"
 #include "common/service_config.h"
 #include "net/answer_body.h"
 #include "net/proxy_route.h"
@@ -32,6 +33,15 @@ namespace kamora {
 // and never answers must not freeze the bot, while a slow answer that keeps
 // coming is read to its end however long it takes.
 constexpr int kTransferTimeoutMs = 30000;
+// However steadily it moves, a request (connecting, the head and the body
+// together) ends after this long of the bot's clock and counts as a failed
+// attempt: a server that sends a byte every few seconds would otherwise hold
+// the bot for ever. Near what a head sent that slowly already gets from the
+// silence above, and far beyond what a real answer needs.
+constexpr int kRequestDeadlineMs = 40000;
+// The largest head (status line aside) an answer may have; real ones are a
+// few kilobytes. A longer one is a failed attempt.
+constexpr qint64 kMaxHeadBytes = 64 * 1024;
 
 struct HttpResult {
     bool ok = false;  // a response with a success status arrived
@@ -46,6 +56,11 @@ struct HttpResult {
     ProxyFault proxyFault = ProxyFault::None;
     // Nothing came within the transfer time-out.
     bool timedOut = false;
+    // The run may reach only this machine (ServiceConfig::LoopbackOnly) and
+    // the request, or one of its redirects, would have left it: nothing was
+    // sent there. `refusedHost` names where.
+    bool outsideLoopback = false;
+    QString refusedHost;
 };
 
 class HttpClient : public QObject {
@@ -53,8 +68,9 @@ class HttpClient : public QObject {
   public:
     enum class Kind { Game, Social, Probe };
 
-    // `jar` is shared and stays owned by the caller (it must outlive us).
-    HttpClient(Kind kind, const ServiceConfig& config, QNetworkCookieJar* jar,
+    // `jar` is shared and stays owned by the caller (it must outlive us), as
+    // is `clock`, which times each request's deadline.
+    HttpClient(Kind kind, const ServiceConfig& config, Clock& clock, QNetworkCookieJar* jar,
                QObject* parent = nullptr);
     ~HttpClient() override;
 
@@ -76,6 +92,9 @@ class HttpClient : public QObject {
     // unless changed). Takes effect from the next request.
     void SetTransferTimeout(int ms);
     int TransferTimeout() const;
+    // How long a whole request may take on the clock (kRequestDeadlineMs
+    // unless changed). Takes effect from the next request.
+    void SetRequestDeadline(int ms);
 
     Kind ClientKind() const;
     // An exchange of this client is in flight.

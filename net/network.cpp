@@ -20,6 +20,21 @@ constexpr int kPumpStepMs = 100;
 constexpr char kLocalProxyHost[] = "127.0.0.1";
 constexpr quint16 kLocalProxyPort = 8888;
 
+// Why a request that asking again cannot mend was given up.
+QString RefusalText(const HttpResult& result, const QUrl& url) {
+    if (result.outsideLoopback) {
+        return SingleLine(
+            QStringLiteral("Запрос к %1 отменён: задано %2=1, и бот обращается только к этому "
+                           "компьютеру (localhost, 127.0.0.1, ::1).")
+                .arg(result.refusedHost, QLatin1String(kLoopbackOnlyVariable)));
+    }
+    return SingleLine(QStringLiteral("Сервер %1 перенаправил запрос с защищённого соединения "
+                                     "(https) на незащищённое (http). Запрос отменён: без "
+                                     "шифрования бот данные не отправляет и повторять "
+                                     "запрос не будет.")
+                          .arg(url.host()));
+}
+
 }  // namespace
 
 Network::Network(const ServiceConfig& config, Clock& clock, ActivityLog& log)
@@ -27,8 +42,9 @@ Network::Network(const ServiceConfig& config, Clock& clock, ActivityLog& log)
       clock_(clock),
       log_(log),
       cookies_(std::make_unique<CookieStore>()),
-      game_(std::make_unique<HttpClient>(HttpClient::Kind::Game, config, cookies_.get())),
-      social_(std::make_unique<HttpClient>(HttpClient::Kind::Social, config, cookies_.get())) {
+      game_(std::make_unique<HttpClient>(HttpClient::Kind::Game, config, clock, cookies_.get())),
+      social_(
+          std::make_unique<HttpClient>(HttpClient::Kind::Social, config, clock, cookies_.get())) {
     for (HttpClient* client : {game_.get(), social_.get()}) {
         QObject::connect(client, &HttpClient::ProxyOutcome, client,
                          [this](ProxyFault fault) { NoteProxyOutcome(fault); });
@@ -44,7 +60,7 @@ bool Network::InternetAvailable() {
 }
 
 HttpResult Network::Probe() {
-    HttpClient probe(HttpClient::Kind::Probe, config_, nullptr);
+    HttpClient probe(HttpClient::Kind::Probe, config_, clock_, nullptr);
     probe.SetProxy(ProbeProxy());
     probe.SetTransferTimeout(probeTimeoutMs_);
     return probe.Head(QUrl(config_.ProbeUrl));
@@ -106,13 +122,8 @@ QString Network::RetryUntilAnswer(const QUrl& url, const std::function<HttpResul
         if (result.ok) {
             return result.text;
         }
-        if (result.insecureRedirect) {
-            const QString message =
-                SingleLine(QStringLiteral("Сервер %1 перенаправил запрос с защищённого соединения "
-                                          "(https) на незащищённое (http). Запрос отменён: без "
-                                          "шифрования бот данные не отправляет и повторять "
-                                          "запрос не будет.")
-                               .arg(url.host()));
+        if (result.insecureRedirect || result.outsideLoopback) {
+            const QString message = RefusalText(result, url);
             log_.WriteLogIgnoringFailure(message);
             throw RequestRefused(message);
         }

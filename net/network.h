@@ -49,7 +49,8 @@ class Network {
     // "Нет доступа к интернету!" as the probe decides. POST bodies go out as
     // windows-1251 bytes. A redirect from https to plain http is not
     // followed and not retried (a sign-in form would be posted again and
-    // again): it is logged once and thrown as RequestRefused.
+    // again): it is logged once and thrown as RequestRefused; so is a
+    // request that would leave this machine while ServiceConfig::LoopbackOnly.
     QString HttpGet(const QString& url);
     QString HttpPost(const QString& url, const QString& body);
     // Asked before and after every pause between two attempts of HttpGet and

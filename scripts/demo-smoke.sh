@@ -4,6 +4,9 @@
 # that the bot signs in and plays its first cycle; then stops it as Ctrl-C
 # would and checks that the bot and the sim are gone and the exit was clean.
 set -euo pipefail
+# The bots it starts reach only this machine: a service left at a built-in
+# address stops them at start.
+export KAMORA_LOOPBACK_ONLY=1
 cd "$(dirname "$0")/.."
 
 out=$(mktemp)

@@ -118,7 +118,7 @@ std::optional<QString> SocialSignIn::PostFriendsRequest(const QString& url, cons
         if (result.ok) {
             return result.text;
         }
-        if (result.insecureRedirect) {
+        if (result.insecureRedirect || result.outsideLoopback) {
             // Asking again cannot mend it; the resilient request says why in
             // the log and refuses, as at start.
             return network_.HttpPost(url, body);

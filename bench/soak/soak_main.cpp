@@ -37,6 +37,7 @@
 #include "soak_clock.h"
 #include "soak_report.h"
 #include "store/password_vault.h"
+#include "tests/support/loopback_only.h"
 #include "world_growth.h"
 
 namespace kamora::soak {
@@ -332,6 +333,7 @@ int Run(const Arguments& args) {
 }  // namespace kamora::soak
 
 int main(int argc, char** argv) {
+    kamora::test::KeepToThisMachine();
     using namespace kamora::soak;
     QCoreApplication app(argc, argv);
     Arguments args;

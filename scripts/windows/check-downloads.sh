@@ -11,6 +11,9 @@
 #     keeps options.ini and log\.
 # Usage: check-downloads.sh [--screenshot FILE]
 set -euo pipefail
+# The bots it starts reach only this machine: a service left at a built-in
+# address stops them at start.
+export KAMORA_LOOPBACK_ONLY=1
 cd "$(dirname "$0")/../.."
 ROOT=$PWD
 SHOT=""

@@ -16,6 +16,8 @@
 #include "common/shutdown.h"
 #include "store/folder_lock.h"
 #include "support/built_program.h"
+#include "support/nowhere_ini.h"
+#include "support/whole_file.h"
 #include "window_fixture.h"
 
 namespace kamora::test {
@@ -117,6 +119,7 @@ TEST(WindowLifecycle, ASecondStartInTheSameFolderIsRefused) {
     QTemporaryDir dir;
     FolderLock running(dir.path());
     ASSERT_EQ(running.Acquire(), FolderLock::Outcome::Held);
+    ASSERT_TRUE(WriteWholeFile(dir.filePath(QStringLiteral("kamora.ini")), NowhereKamoraIni()));
 
     QProcess second;
     second.setProcessEnvironment(Offscreen());

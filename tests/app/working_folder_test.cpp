@@ -11,6 +11,8 @@
 
 #include "app/command_line.h"
 #include "store/folder_lock.h"
+#include "support/nowhere_ini.h"
+#include "support/whole_file.h"
 
 namespace kamora::test {
 namespace {
@@ -75,6 +77,8 @@ TEST_F(WorkingFolderProgram, RunsInTheNamedFolder) {
     ASSERT_TRUE(QDir().mkpath(folder));
     FolderLock running(folder);
     ASSERT_EQ(running.Acquire(), FolderLock::Outcome::Held);
+    ASSERT_TRUE(test::WriteWholeFile(QDir(folder).filePath(QStringLiteral("kamora.ini")),
+                                     test::NowhereKamoraIni()));
 
     const Started started = StartWindowProgram({"--minimized", "--folder", folder},
                                                QStringLiteral("Бот уже запущен в этой папке"));

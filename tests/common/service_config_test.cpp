@@ -125,8 +125,24 @@ TEST(ServiceConfig, UnreadableFileIsRefused) {
     EXPECT_THROW(ServiceConfig::LoadFile("missing.ini"), ConfigError);
 }
 
+// The environment of a run that may reach the outside world, for as long as
+// it lives (every test runs with kLoopbackOnlyVariable set).
+class AnyAddressAllowed {
+  public:
+    AnyAddressAllowed() : before_(qgetenv(kLoopbackOnlyVariable)) {
+        qunsetenv(kLoopbackOnlyVariable);
+    }
+    ~AnyAddressAllowed() { qputenv(kLoopbackOnlyVariable, before_); }
+    AnyAddressAllowed(const AnyAddressAllowed&) = delete;
+    AnyAddressAllowed& operator=(const AnyAddressAllowed&) = delete;
+
+  private:
+    QByteArray before_;
+};
+
 TEST(ServiceConfig, FromArgumentsPicksTheFile) {
     test::ScopedCurrentDir dir;
+    const AnyAddressAllowed outsideAllowed;
     WriteFile("a.ini", "[Services]\nBrand=FromA\n");
     EXPECT_EQ(ServiceConfig::FromArguments({"kamora-bot"}).Brand, "BotMaster");
     EXPECT_EQ(ServiceConfig::FromArguments({"kamora-bot", "--config", "a.ini"}).Brand, "FromA");
@@ -137,6 +153,63 @@ TEST(ServiceConfig, FromArgumentsPicksTheFile) {
     EXPECT_EQ(ServiceConfig::FromArguments({"kamora-bot", "--config", "a.ini"}).Brand, "FromA");
     EXPECT_THROW(ServiceConfig::FromArguments({"kamora-bot", "--config"}), ConfigError);
     EXPECT_THROW(ServiceConfig::FromArguments({"kamora-bot", "--config", "none.ini"}), ConfigError);
+}
+
+TEST(ServiceConfig, LoopbackIsThisMachineOnly) {
+    const struct {
+        const char* url;
+        bool loopback;
+    } cases[] = {
+        {"http://127.0.0.1:8001/x", true},    {"http://127.12.0.3/", true},
+        {"http://localhost:80/", true},       {"http://LOCALHOST/", true},
+        {"http://[::1]:8080/", true},         {"http://[::ffff:127.0.0.1]/", true},
+        {"http://128.0.0.1/", false},         {"http://95.163.84.21", false},
+        {"https://vk.com/", false},           {"http://localhost.example/", false},
+        {"http://127.0.0.1.example/", false}, {"http://[::2]/", false},
+        {"http://0.0.0.0/", false},           {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ServiceConfig::IsLoopback(QUrl(QLatin1String(c.url))), c.loopback) << c.url;
+    }
+    // Names a test's own proxy resolves: only the reserved top-level domain.
+    EXPECT_TRUE(ServiceConfig::StaysOnThisMachine(QUrl("http://sim.kamora.test:81/")));
+    EXPECT_FALSE(ServiceConfig::StaysOnThisMachine(QUrl("http://kamora.test.example/")));
+    EXPECT_FALSE(ServiceConfig::StaysOnThisMachine(QUrl("http://testvk.com/")));
+}
+
+// Every test runs as a harness does: a service outside this machine refuses
+// the start, naming it; the sim's addresses (all on loopback) start.
+TEST(ServiceConfig, ARunKeptToThisMachineRefusesServicesElsewhereAtStart) {
+    ASSERT_TRUE(ServiceConfig::LoopbackOnly());
+    test::ScopedCurrentDir dir;
+    try {
+        ServiceConfig::FromArguments({"kamora-bot"});
+        ADD_FAILURE() << "the built-in addresses were accepted";
+    } catch (const ConfigError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find(kLoopbackOnlyVariable), std::string::npos) << what;
+        EXPECT_NE(what.find("built in"), std::string::npos) << what;
+        EXPECT_NE(what.find("Domen0 (http://95.163.84.21)"), std::string::npos) << what;
+        EXPECT_NE(what.find("ProbeUrl (https://ya.ru/)"), std::string::npos) << what;
+    }
+    QByteArray local = "[Services]\n";
+    for (const char* key : {"Domen0", "Domen1", "VkHost", "VkLoginHost", "MoiMirHost",
+                            "MoiMirAuthHost", "VkApiUrl", "MoiMirApiUrl", "ProbeUrl"}) {
+        local += QByteArray(key) + "=http://127.0.0.1:9\n";
+    }
+    local += "ServiceBaseUrl=http://localhost:9/\n";
+    WriteFile("kamora.ini", local);
+    EXPECT_EQ(ServiceConfig::FromArguments({"kamora-bot"}).Domen0, "http://127.0.0.1:9");
+    // One service left outside is enough.
+    WriteFile("kamora.ini", local + "MoiMirApiUrl=https://www.appsmail.ru/platform/api\n");
+    try {
+        ServiceConfig::FromArguments({"kamora-bot"});
+        ADD_FAILURE() << "MoiMirApiUrl outside was accepted";
+    } catch (const ConfigError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("MoiMirApiUrl"), std::string::npos) << what;
+        EXPECT_EQ(what.find("Domen0"), std::string::npos) << what;
+    }
 }
 
 }  // namespace

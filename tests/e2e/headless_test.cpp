@@ -168,6 +168,24 @@ TEST_F(Headless, ASavedPortalOtherThanZeroOrOneIsRefused) {
     EXPECT_TRUE(Sim().Requests(Service::VkSite).empty());
 }
 
+// What a harness that wrote its kamora.ini too late got: an empty file, so
+// the built-in addresses of the real services. Every test keeps to this
+// machine, and such a bot stops at start instead of reaching them.
+TEST_F(Headless, AnEmptyKamoraIniInATestStopsTheBotAtStart) {
+    const sim::Account& account = VkAccount();
+    WriteOptions(QString::fromStdString(account.login), QString::fromStdString(account.password));
+    QFile ini(ini_);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.close();
+    Start();
+    EXPECT_EQ(WaitForExit(), 1);
+    const QString err = QString::fromUtf8(bot_.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("KAMORA_LOOPBACK_ONLY is set")) &&
+                err.contains(QStringLiteral("VkLoginHost (https://login.vk.com)")))
+        << err.toStdString();
+    EXPECT_TRUE(Sim().Requests().empty());
+}
+
 struct RefusalCase {
     const char* name;
     bool withLogin;

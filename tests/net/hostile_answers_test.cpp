@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -12,7 +13,9 @@
 #include "common/cp1251.h"
 #include "gzip_zeros.h"
 #include "local_http_server.h"
+#include "net/retries_cancelled.h"
 #include "net_fixture.h"
+#include "streaming_server.h"
 
 namespace kamora::test {
 namespace {
@@ -120,6 +123,91 @@ TEST_F(HostileAnswerTest, AnswersPastTheSizeLimitFailWithoutBeingReadWhole) {
     EXPECT_TRUE(network_->IdHTTP1().Get(QUrl(sane.BaseUrl() + "/")).ok);
 }
 
+// The bound holds for every answer, not only for the first one of a GET: Qt's
+// read limit once reached neither a POST nor a redirected request, and an
+// endless body was read into memory as fast as it came (gigabytes, then an
+// abort). The bot's thread is kept busy for a while meanwhile, as a cycle
+// would: whatever the client's reading side takes in that time it holds.
+TEST_F(HostileAnswerTest, EveryAnswerIsBoundedWhateverTheMethodAndTheRedirects) {
+    constexpr qint64 kServedAtMost = qint64{128} * 1024 * 1024;
+    // The bound, Qt's buffer of the same size and the system's socket
+    // buffers on both sides: far below what an unbounded client takes.
+    constexpr qint64 kTakenAtMost = 6 * kMaxBodyBytes;
+    const QByteArray piece(256 * 1024, 'y');
+    const QByteArray chunk = QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    const QByteArray endlessHead =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const StreamingServer::Script script = [&](const QByteArray& request) {
+        if (request.contains(" /redirect ")) {
+            return StreamingServer::Answer{
+                "HTTP/1.1 302 Found\r\nLocation: /endless\r\nContent-Length: 0\r\n"
+                "Connection: close\r\n\r\n",
+                {}};
+        }
+        return StreamingServer::Answer{endlessHead, chunk};
+    };
+    const struct {
+        const char* what;
+        HttpClient* client;
+        bool post;
+        const char* path;
+    } cases[] = {
+        {"a game call", &network_->IdHTTP1(), true, "/endless"},
+        {"a social POST", &network_->IdHTTP2(), true, "/endless"},
+        {"a GET redirected", &network_->IdHTTP2(), false, "/redirect"},
+        {"a game call redirected", &network_->IdHTTP1(), true, "/redirect"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StreamingServer server(script, kServedAtMost);
+        QTimer::singleShot(50, [] { QThread::msleep(1500); });
+        const QUrl url(server.BaseUrl() + QLatin1String(c.path));
+        const HttpResult result = c.post ? c.client->Post(url, "a=1") : c.client->Get(url);
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.error.contains(QStringLiteral("larger than")))
+            << result.error.toStdString();
+        EXPECT_LT(server.BodyBytesSent(), kTakenAtMost);
+    }
+}
+
+// Heads past 64 KiB that Qt reads whole fail at once; those past Qt's own
+// limits (a line of 100 KiB, a hundred lines) it stops reading, and the
+// silence ends them. Neither is ever an answer.
+TEST_F(HostileAnswerTest, AHeadPastItsBoundFails) {
+    QByteArray manyLines;
+    for (int i = 0; i < 60; ++i) {
+        manyLines += "X-Line-" + QByteArray::number(i) + ": " + QByteArray(1240, 'b') + "\r\n";
+    }
+    const struct {
+        const char* what;
+        QByteArray headerLines;
+        bool ok;
+    } cases[] = {
+        {"one line of 80 KiB", "X-Long: " + QByteArray(80 * 1024, 'a') + "\r\n", false},
+        {"60 lines of 1250 bytes", manyLines, false},
+        {"one line of 10 MB", "X-Long: " + QByteArray(10000000, 'a') + "\r\n", false},
+        {"a cookie of 16 KiB", "Set-Cookie: a=" + QByteArray(16 * 1024, 'c') + "\r\n", true},
+    };
+    network_->IdHTTP1().SetTransferTimeout(2000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LocalHttpServer server([&](QTcpSocket& socket, const QByteArray&) {
+            socket.write(LocalHttpServer::Ok("fine", c.headerLines));
+        });
+        ASSERT_TRUE(server.Listen());
+        const HttpResult result =
+            network_->IdHTTP1().Post(QUrl(server.BaseUrl() + "/kamora/universal.php?x"), "a=1");
+        EXPECT_EQ(result.ok, c.ok) << result.error.toStdString();
+        if (!c.ok) {
+            EXPECT_TRUE(result.body.isEmpty());
+            if (c.headerLines.size() < 100 * 1024) {
+                EXPECT_TRUE(result.error.contains(QStringLiteral("head is larger than")))
+                    << result.error.toStdString();
+            }
+        }
+    }
+}
+
 // The time-out counts silence, not the length of the whole exchange.
 TEST_F(HostileAnswerTest, ASlowAnswerThatKeepsComingIsReadAndASilentOneFails) {
     constexpr int kTimeoutMs = 1000;
@@ -153,6 +241,71 @@ TEST_F(HostileAnswerTest, ASlowAnswerThatKeepsComingIsReadAndASilentOneFails) {
                 << result.error.toStdString();
         }
     }
+}
+
+// A byte every five seconds of the bot's clock (here virtual: each byte moves
+// it on) keeps the silence from ever running out; the whole request still
+// ends at its deadline, whether the head or the body crawls, and the request
+// fails as any other failed attempt does, with its log line.
+TEST_F(HostileAnswerTest, AnAnswerThatCrawlsFailsAtTheRequestsDeadline) {
+    constexpr int kGapMs = 20;           // real time between two bytes
+    constexpr int kVirtualGapMs = 5000;  // what each gap stands for
+    const QByteArray head =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100\r\n\r\n";
+    const struct {
+        const char* what;
+        QByteArray before;  // sent at once
+        QByteArray crawling;
+    } cases[] = {
+        {"the body crawls", head, QByteArray(100, 'x')},
+        {"the head crawls", {}, head + QByteArray(100, 'x')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LocalHttpServer server([&](QTcpSocket& socket, const QByteArray&) {
+            socket.write(c.before);
+            auto* timer = new QTimer(&socket);
+            QObject::connect(timer, &QTimer::timeout, &socket,
+                             [this, &socket, timer, rest = c.crawling]() mutable {
+                                 if (rest.isEmpty()) {
+                                     timer->stop();
+                                     return;
+                                 }
+                                 socket.write(rest.left(1));
+                                 rest.remove(0, 1);
+                                 clock_.Advance(kVirtualGapMs);
+                             });
+            timer->start(kGapMs);
+        });
+        ASSERT_TRUE(server.Listen());
+        const qint64 start = clock_.ElapsedMs();
+        const HttpResult result = network_->IdHTTP2().Get(QUrl(server.BaseUrl() + "/crawl"));
+        const qint64 took = clock_.ElapsedMs() - start;
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.error.contains(QStringLiteral("no whole answer within 40000 ms")))
+            << result.error.toStdString();
+        EXPECT_GE(took, kRequestDeadlineMs);
+        EXPECT_LT(took, kRequestDeadlineMs + kVirtualGapMs);
+    }
+
+    // Through the resilient request: one failed attempt, one log line.
+    LocalHttpServer crawl([&](QTcpSocket& socket, const QByteArray&) {
+        socket.write(head);
+        auto* timer = new QTimer(&socket);
+        QObject::connect(timer, &QTimer::timeout, &socket,
+                         [this, &socket, timer, left = 99]() mutable {
+                             socket.write("x");
+                             clock_.Advance(kVirtualGapMs);
+                             if (--left == 0) {
+                                 timer->stop();  // one byte short: never a whole answer
+                             }
+                         });
+        timer->start(kGapMs);
+    });
+    ASSERT_TRUE(crawl.Listen());
+    network_->SetRetriesCancelled([this] { return !logged_.isEmpty(); });
+    EXPECT_THROW(network_->HttpGet(crawl.BaseUrl() + "/crawl"), RetriesCancelled);
+    EXPECT_EQ(LoggedTexts(), QStringList{QStringLiteral("Сервер не доступен!")});
 }
 
 }  // namespace

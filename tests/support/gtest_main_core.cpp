@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 
+#include "support/loopback_only.h"
+
 int main(int argc, char** argv) {
+    kamora::test::KeepToThisMachine();
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

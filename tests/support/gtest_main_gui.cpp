@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 
+#include "support/loopback_only.h"
+
 int main(int argc, char** argv) {
+    kamora::test::KeepToThisMachine();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include "support/whole_file.h"
+
 namespace kamora::testing {
 
 namespace {
@@ -37,12 +39,9 @@ ServiceConfig SimServiceConfig(const sim::SimServer& sim) {
 
 QString WriteSimIni(const sim::SimServer& sim, const QString& dir) {
     const QString path = QDir(dir).filePath(QStringLiteral("kamora.ini"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!test::WriteWholeFile(path, QByteArray::fromStdString(sim.KamoraIni()))) {
         ADD_FAILURE() << "cannot write " << path.toStdString();
-        return path;
     }
-    file.write(QByteArray::fromStdString(sim.KamoraIni()));
     return path;
 }
 
