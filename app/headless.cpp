@@ -80,9 +80,9 @@ void ReportProgress(Bot& bot, const QString& login) {
 struct HeadlessOptions {
     bool status = false;
     bool json = false;
-    bool events = false;  // JSON lines on stdout instead of the readable lines
+    bool events = false;   // JSON lines on stdout instead of the readable lines
     bool keyFile = false;  // the saved password's key in the key file, never the keyring
-    QStringList folders;  // of --status
+    QStringList folders;   // of --status
     QString portal;
     QString login;
     bool loginSet = false;

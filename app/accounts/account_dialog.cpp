@@ -156,8 +156,8 @@ QWidget* AccountDialog::MakeProxyPart(const ProxyFields& proxy) {
     form->addRow(QStringLiteral("Пароль:"), proxyPassword_);
     const auto enable = [this] {
         const bool on = proxyType_->currentIndex() != 0;
-        for (QWidget* field : std::initializer_list<QWidget*>{proxyHost_, proxyPort_, proxyUser_,
-                                                              proxyPassword_}) {
+        for (QWidget* field :
+             std::initializer_list<QWidget*>{proxyHost_, proxyPort_, proxyUser_, proxyPassword_}) {
             field->setEnabled(on);
         }
     };

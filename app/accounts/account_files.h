@@ -24,7 +24,7 @@ class AccountFilesError : public std::runtime_error {
 struct AccountFacts {
     int portal = 0;  // 0 VKontakte, 1 Moi Mir
     QString login;
-    QString password;           // typed; empty on an edit keeps the saved one
+    QString password;               // typed; empty on an edit keeps the saved one
     bool hasSavedPassword = false;  // read back: a password is kept
     AccountChoices choices;
     ProxyFields proxy;

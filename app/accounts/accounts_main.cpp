@@ -52,10 +52,11 @@ FleetOptions MakeFleetOptions(const AccountsOptions& options, const QString& roo
 }
 
 int Run(const AccountsOptions& options) {
-    const QString root = QDir::cleanPath(options.root.isEmpty() ? AccountsRoot()
-                                                                : QDir(options.root).absolutePath());
+    const QString root = QDir::cleanPath(
+        options.root.isEmpty() ? AccountsRoot() : QDir(options.root).absolutePath());
     if (!QDir().mkpath(root)) {
-        return Fail(QStringLiteral("Не удалось создать папку %1.").arg(QDir::toNativeSeparators(root)));
+        return Fail(
+            QStringLiteral("Не удалось создать папку %1.").arg(QDir::toNativeSeparators(root)));
     }
     // One window per accounts folder: two would start every bot twice over.
     FolderLock lock(root);
@@ -97,8 +98,9 @@ int Run(const AccountsOptions& options) {
 int main(int argc, char** argv) {
     const AccountsOptions options = ParseAccountsOptions(ArgumentList(argc, argv));
     if (options.help || options.version) {
-        std::fputs(qUtf8Printable(options.help ? AccountsUsageText()
-                                               : QStringLiteral("kamora-accounts %1\n").arg(ProgramVersion())),
+        std::fputs(qUtf8Printable(
+                       options.help ? AccountsUsageText()
+                                    : QStringLiteral("kamora-accounts %1\n").arg(ProgramVersion())),
                    stdout);
         return kExitOk;
     }

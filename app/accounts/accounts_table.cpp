@@ -152,7 +152,8 @@ QVariant AccountsTable::data(const QModelIndex& index, int role) const {
 QVariant AccountsTable::Display(const AccountView& view, int column) const {
     switch (column) {
         case Account:
-            return view.login.isEmpty() ? view.name : view.name + QStringLiteral(" (") + view.login + u')';
+            return view.login.isEmpty() ? view.name
+                                        : view.name + QStringLiteral(" (") + view.login + u')';
         case Network:
             return NetworkName(view.portal);
         case State:

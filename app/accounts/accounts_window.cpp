@@ -25,8 +25,8 @@
 #include "app/accounts/day_log_view.h"
 #include "app/accounts/tray_summary.h"
 #include "app/autostart.h"
-#include "app/garnet_look.h"
 #include "app/bot_health.h"
+#include "app/garnet_look.h"
 #include "common/clock.h"
 #include "fleet/supervisor.h"
 
@@ -196,15 +196,17 @@ void AccountsWindow::MakeTray() {
     trayMenu_->addSeparator();
     trayMenu_->addAction(QStringLiteral("Выход"), this, [this] { BeginExit(); });
     tray_->setContextMenu(trayMenu_);
-    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
-        if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::DoubleClick) {
-            if (isVisible() && !isMinimized()) {
-                hide();
-            } else {
-                RestoreFromTray();
-            }
-        }
-    });
+    connect(tray_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason why) {
+                if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::DoubleClick) {
+                    if (isVisible() && !isMinimized()) {
+                        hide();
+                    } else {
+                        RestoreFromTray();
+                    }
+                }
+            });
+    tray_->setIcon(HealthIcon(BotHealth::SignedOut));
     tray_->show();
 }
 
@@ -234,7 +236,8 @@ void AccountsWindow::UpdateSummary() {
                                                                            : BotHealth::SignedOut));
     }
     if (!exiting_) {
-        summary_->setText(AccountsToolTip(views, clock_.Now(), 400).replace(u'\n', QStringLiteral("  ·  ")));
+        summary_->setText(
+            AccountsToolTip(views, clock_.Now(), 400).replace(u'\n', QStringLiteral("  ·  ")));
     }
 }
 
@@ -378,7 +381,8 @@ QMessageBox* AccountsWindow::AskRemove() {
     box->setObjectName(QStringLiteral("RemoveQuestion"));
     QPushButton* keep = box->addButton(QStringLiteral("Убрать из списка"), QMessageBox::AcceptRole);
     keep->setObjectName(QStringLiteral("RemoveKeepFolder"));
-    QPushButton* wipe = box->addButton(QStringLiteral("Удалить папку"), QMessageBox::DestructiveRole);
+    QPushButton* wipe =
+        box->addButton(QStringLiteral("Удалить папку"), QMessageBox::DestructiveRole);
     wipe->setObjectName(QStringLiteral("RemoveDeleteFolder"));
     box->addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole)
         ->setObjectName(QStringLiteral("RemoveCancel"));

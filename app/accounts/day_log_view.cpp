@@ -39,8 +39,8 @@ void DayLogView::Show(const AccountView* view) {
     }
     title_->setText(QStringLiteral("Журнал за сегодня: %1").arg(view->name));
     // The day of the bot's clock when it has told one, else this machine's.
-    const QDate day = view->lastLineTime.isValid() ? view->lastLineTime.date()
-                                                   : QDate::currentDate();
+    const QDate day =
+        view->lastLineTime.isValid() ? view->lastLineTime.date() : QDate::currentDate();
     const QString logFolder = QDir(view->folder).filePath(QStringLiteral("log"));
     for (const DayLogLine& line : ReadDayLog(DayLogPath(logFolder, day))) {
         AddToLogList(*entries_, ListLine(line));
@@ -56,9 +56,8 @@ void DayLogView::Update(const AccountView& view) {
     // Only the newest line is known; lines told while this view looked
     // elsewhere came with the day's file.
     shownLines_ = view.logLines;
-    AddToLogList(*entries_,
-                 view.lastLineTime.toString(QStringLiteral("H:mm:ss")) + QStringLiteral(": ") +
-                     view.lastLine);
+    AddToLogList(*entries_, view.lastLineTime.toString(QStringLiteral("H:mm:ss")) +
+                                QStringLiteral(": ") + view.lastLine);
     list_->scrollToBottom();
 }
 

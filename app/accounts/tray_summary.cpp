@@ -18,7 +18,8 @@ bool Troubled(AccountState state) {
            state == AccountState::Restarting || state == AccountState::NeedsYou;
 }
 
-QStringList NamesIn(const QList<AccountView>& accounts, std::initializer_list<AccountState> states) {
+QStringList NamesIn(const QList<AccountView>& accounts,
+                    std::initializer_list<AccountState> states) {
     QStringList names;
     for (const AccountView& view : accounts) {
         if (std::find(states.begin(), states.end(), view.state) != states.end()) {
@@ -84,22 +85,26 @@ QString AccountsToolTip(const QList<AccountView>& accounts, const QDateTime& now
     for (const AccountView& view : accounts) {
         if (Runs(view.state)) {
             ++running;
-            if (view.nextCycle.isValid() && (soonest == nullptr || view.nextCycle < soonest->nextCycle)) {
+            if (view.nextCycle.isValid() &&
+                (soonest == nullptr || view.nextCycle < soonest->nextCycle)) {
                 soonest = &view;
             }
         }
     }
-    lines.Add(accounts.isEmpty() ? QStringLiteral("Аккаунтов нет")
-                                 : QStringLiteral("Работают %1 из %2").arg(running).arg(accounts.size()));
+    lines.Add(accounts.isEmpty()
+                  ? QStringLiteral("Аккаунтов нет")
+                  : QStringLiteral("Работают %1 из %2").arg(running).arg(accounts.size()));
     lines.AddNames(QStringLiteral("Входят"),
                    NamesIn(accounts, {AccountState::Waiting, AccountState::SigningIn}));
     if (soonest != nullptr) {
-        const QString format =
-            soonest->nextCycle.date() == now.date() ? QStringLiteral("HH:mm") : QStringLiteral("dd.MM HH:mm");
+        const QString format = soonest->nextCycle.date() == now.date()
+                                   ? QStringLiteral("HH:mm")
+                                   : QStringLiteral("dd.MM HH:mm");
         lines.Add(QStringLiteral("Ближайший цикл: %1 (%2)")
                       .arg(soonest->nextCycle.toString(format), soonest->name));
     }
-    lines.AddNames(QStringLiteral("В другом месте"), NamesIn(accounts, {AccountState::RunsElsewhere}));
+    lines.AddNames(QStringLiteral("В другом месте"),
+                   NamesIn(accounts, {AccountState::RunsElsewhere}));
     return lines.Text();
 }
 

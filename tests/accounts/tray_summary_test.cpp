@@ -17,10 +17,9 @@ AccountView Account(const QString& name, AccountState state) {
 }
 
 TEST(TraySummaryTest, TheTroublesComeFirstAndEveryLineIsWhole) {
-    QList<AccountView> accounts{Account("anna", AccountState::Running),
-                                Account("boris", AccountState::NeedsYou),
-                                Account("vera", AccountState::Failing),
-                                Account("gleb", AccountState::Stopped)};
+    QList<AccountView> accounts{
+        Account("anna", AccountState::Running), Account("boris", AccountState::NeedsYou),
+        Account("vera", AccountState::Failing), Account("gleb", AccountState::Stopped)};
     accounts[0].nextCycle = kNow.addSecs(300);
     EXPECT_EQ(AccountsToolTip(accounts, kNow),
               QStringLiteral("Нужны вы: boris\nСбои: vera\nРаботают 2 из 4\n"
@@ -38,8 +37,8 @@ TEST(TraySummaryTest, ManyAccountsStayWithinTheLimitWithTheRestCounted) {
         int running;
         int nameLength;
     };
-    const Case cases[] = {{0, 0, 1, 5}, {3, 2, 20, 8}, {40, 40, 40, 20}, {1, 0, 0, 64},
-                          {0, 12, 100, 30}};
+    const Case cases[] = {
+        {0, 0, 1, 5}, {3, 2, 20, 8}, {40, 40, 40, 20}, {1, 0, 0, 64}, {0, 12, 100, 30}};
     for (const Case& c : cases) {
         QList<AccountView> accounts;
         int n = 0;
@@ -76,7 +75,8 @@ TEST(TraySummaryTest, ManyAccountsStayWithinTheLimitWithTheRestCounted) {
                 counted = names.toInt();
                 names.clear();
             }
-            const QStringList shown = names.isEmpty() ? QStringList() : names.split(QStringLiteral(", "));
+            const QStringList shown =
+                names.isEmpty() ? QStringList() : names.split(QStringLiteral(", "));
             for (const QString& name : shown) {
                 EXPECT_EQ(name.size(), c.nameLength) << name.toStdString();
             }
