@@ -78,7 +78,7 @@ AccountsWindow::AccountsWindow(Supervisor& supervisor, Clock& clock, AccountsWin
     refresh->start();
     UpdateSummary();
     UpdateButtons();
-    resize(980, 560);
+    resize(1180, 560);
 }
 
 AccountsWindow::~AccountsWindow() = default;
@@ -108,12 +108,12 @@ void AccountsWindow::Build() {
     QHeaderView* header = view_->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(true);
-    for (const auto& [column, width] : {std::pair{AccountsTable::Account, 190},
+    for (const auto& [column, width] : {std::pair{AccountsTable::Account, 170},
                                         {AccountsTable::Network, 80},
-                                        {AccountsTable::State, 170},
+                                        {AccountsTable::State, 300},
                                         {AccountsTable::Energy, 60},
-                                        {AccountsTable::Today, 230},
-                                        {AccountsTable::NextCycle, 100}}) {
+                                        {AccountsTable::Today, 240},
+                                        {AccountsTable::NextCycle, 115}}) {
         view_->setColumnWidth(column, width);
     }
     connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
