@@ -46,6 +46,7 @@ void EventChannel::Watch(Bot& bot, std::function<QString()> login) {
         event.login = login();
         event.portal = bot.State().Portal;
         Send(event);
+        SendCitiesIfChanged(bot);
     });
     connect(&bot.Log(), &ActivityLog::Written, this, &EventChannel::NoteLogLine);
     connect(&bot, &Bot::CycleFinished, this, [this, &bot] { NoteCycleEnd(bot); });
@@ -98,7 +99,26 @@ void EventChannel::NoteLogLine(const QDateTime& when, const QString& text) {
     }
 }
 
+// The list is loaded at the sign-in and refreshed now and then by a cycle;
+// the watcher offers it when the player chooses the account's city.
+void EventChannel::SendCitiesIfChanged(Bot& bot) {
+    QStringList names;
+    const CityList& cities = bot.State().CityList;
+    for (int i = 0; i < cities.Count(); ++i) {
+        names << cities.NameAt(i);
+    }
+    if (names.isEmpty() || names == cities_) {
+        return;
+    }
+    cities_ = names;
+    BotEvent event;
+    event.kind = BotEventKind::Cities;
+    event.cities = names;
+    Send(event);
+}
+
 void EventChannel::NoteCycleEnd(Bot& bot) {
+    SendCitiesIfChanged(bot);
     const QDateTime now = clock_.Now();
     BotEvent event;
     event.kind = BotEventKind::Cycle;

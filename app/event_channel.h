@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "store/bot_events.h"
@@ -38,6 +39,7 @@ class EventChannel : public QObject {
     void SetFailing(bool failing, const QDateTime& when);
     void StartDay(const QDate& day);
     void SendToday(const QDateTime& when);
+    void SendCitiesIfChanged(Bot& bot);
 
     Clock& clock_;
     std::function<void(const QByteArray&)> write_;
@@ -48,6 +50,7 @@ class EventChannel : public QObject {
     QDate totalsDay_;
     TodayTotals today_;
     QString logFolder_;
+    QStringList cities_;
 };
 
 }  // namespace kamora

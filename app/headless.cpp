@@ -80,8 +80,9 @@ void ReportProgress(Bot& bot, const QString& login) {
 struct HeadlessOptions {
     bool status = false;
     bool json = false;
-    bool events = false;  // JSON lines on stdout instead of the readable lines
-    QStringList folders;  // of --status
+    bool events = false;   // JSON lines on stdout instead of the readable lines
+    bool keyFile = false;  // the saved password's key in the key file, never the keyring
+    QStringList folders;   // of --status
     QString portal;
     QString login;
     bool loginSet = false;
@@ -101,6 +102,7 @@ std::optional<HeadlessOptions> ParseOptions(int& exitCode) {
     parser.addOption({QStringLiteral("status"), QString()});
     parser.addOption({QStringLiteral("json"), QString()});
     parser.addOption({QStringLiteral("events"), QString()});
+    parser.addOption({QStringLiteral("key-file"), QString()});
     if (!parser.parse(QCoreApplication::arguments())) {
         Err() << "kamora-bot: " << parser.errorText() << "\n\n" << HeadlessUsageText() << Qt::flush;
         exitCode = kExitUsage;
@@ -120,6 +122,7 @@ std::optional<HeadlessOptions> ParseOptions(int& exitCode) {
     options.status = parser.isSet(QStringLiteral("status"));
     options.json = parser.isSet(QStringLiteral("json"));
     options.events = parser.isSet(QStringLiteral("events"));
+    options.keyFile = parser.isSet(QStringLiteral("key-file"));
     options.folders = parser.positionalArguments();
     if ((options.json || !options.folders.isEmpty()) && !options.status) {
         Err() << "kamora-bot: "
@@ -188,7 +191,10 @@ int TakeFolder(FolderLock& lock) {
 // `message` gets the message that ended the start, if one did.
 int PlayUntilStopped(const HeadlessOptions& options, const ServiceConfig& config, Clock& clock,
                      EventChannel* events, QString& message) {
-    PasswordVault vault;
+    // Each sign-in protects the saved password again; a folder that a unit
+    // without a session bus runs too needs the key file's form.
+    PasswordVault vault(options.keyFile ? PasswordVault::KeyStore::File
+                                        : PasswordVault::KeyStore::Automatic);
     Bot bot(config, clock, vault);
     HeadlessFrontEnd ui(bot);
     bot.AttachFrontEnd(&ui);

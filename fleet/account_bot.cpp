@@ -17,6 +17,12 @@ AccountBot::AccountBot(Clock& clock, ChildJob& job, int stopGraceMs)
     // What the bot says for a person (its messages) is not needed here: the
     // events carry it.
     process_.setStandardErrorFile(QProcess::nullDevice());
+    // A password given to this program for one bot (KAMORA_PASSWORD) would
+    // be sent with every account's login: each bot takes its own from its
+    // folder.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("KAMORA_PASSWORD"));
+    process_.setProcessEnvironment(environment);
     connect(&process_, &QProcess::readyReadStandardOutput, this, &AccountBot::ReadEvents);
     connect(&process_, &QProcess::finished, this, &AccountBot::OnFinished);
 }

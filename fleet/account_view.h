@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include "store/today_totals.h"
 
@@ -36,10 +37,12 @@ struct AccountView {
     QDateTime nextCycle;  // invalid: none known
     QString lastLine;     // the last log line's text
     QDateTime lastLineTime;
+    int logLines = 0;      // log lines told since this supervisor began (a new one: +1)
     int faults = 0;        // faults in a row, since its last cycle went through
     int exitCode = 0;      // how its last bot ended
     bool crashed = false;  // killed or crashed
     QDateTime restartAt;
+    QStringList cities;  // the city list as its bot last loaded it; empty: not yet
 };
 
 // The state as the table says it: "работает", "сбои с 12:03", "нужны вы: …".

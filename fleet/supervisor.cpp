@@ -325,6 +325,7 @@ void Supervisor::OnEvent(Account& account, const BotEvent& event) {
         case BotEventKind::Log:
             view.lastLine = event.text;
             view.lastLineTime = event.time;
+            ++view.logLines;
             break;
         case BotEventKind::Cycle:
             view.nextCycle = event.next;
@@ -350,6 +351,9 @@ void Supervisor::OnEvent(Account& account, const BotEvent& event) {
             return;
         case BotEventKind::Exit:
             view.botMessage = event.text;
+            break;
+        case BotEventKind::Cities:
+            view.cities = event.cities;
             break;
     }
     Q_EMIT AccountChanged(view.name);

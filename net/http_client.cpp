@@ -1,10 +1,10 @@
 #include "net/http_client.h"
 
+#include <QBuffer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
-#include <QBuffer>
 #include <QNetworkRequest>
 #include <algorithm>
 #include <new>

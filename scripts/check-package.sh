@@ -13,6 +13,7 @@ contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/kamora-bot ./usr/bin/kamora-bot-nox ./usr/bin/kamora-bot-launch \
             ./usr/lib/kamora-bot/kamora-sim \
             ./usr/share/applications/kamora-bot.desktop \
+            ./usr/bin/kamora-accounts ./usr/share/applications/kamora-accounts.desktop \
             ./usr/share/icons/hicolor/scalable/apps/kamora-bot.svg \
             ./usr/lib/systemd/user/kamora-bot.service ./usr/lib/systemd/user/kamora-bot@.service \
             ./usr/share/doc/kamora-bot/copyright; do
@@ -49,6 +50,15 @@ HOME="$home" XDG_DATA_HOME="" QT_QPA_PLATFORM=offscreen \
 test -s "$home/window.png" || { echo "the installed program drew no window" >&2; exit 1; }
 test -f "$home/.local/share/kamora-bot/options.ini" ||
     { echo "the installed program did not start in its data folder" >&2; exit 1; }
+rm -rf "$home"
+# The accounts window's entry opens it over the accounts folder.
+home=$(mktemp -d)
+exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/kamora-accounts.desktop)
+HOME="$home" XDG_DATA_HOME="" QT_QPA_PLATFORM=offscreen \
+    timeout 60 $exec_line --screenshot "$home/accounts.png"
+test -s "$home/accounts.png" || { echo "the installed accounts window drew nothing" >&2; exit 1; }
+test -d "$home/.local/share/kamora-bot/accounts" ||
+    { echo "the installed accounts window did not use the accounts folder" >&2; exit 1; }
 rm -rf "$home"
 # The installed program without a window runs its sim demo: kamora-sim from
 # /usr/lib/kamora-bot, the bot signs in and plays the first cycle.

@@ -8,6 +8,8 @@
 #   docs/window-sign-in-failed.png  the sign-in page after a wrong password
 #   docs/tray-failing.png    the tray icon and its tooltip while the game
 #                            server does not answer
+#   docs/accounts.png        the accounts window (kamora-accounts) with four
+#                            accounts on both networks, one with a wrong password
 # Builds kamora-bot (and kamora-sim) if needed; runs them in throwaway folders.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,8 +20,9 @@ case "$BUILD" in /*) ;; *) BUILD=$ROOT/$BUILD ;; esac
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
     cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$BUILD" -j"$(nproc)" --target kamora-bot kamora-sim >/dev/null
+cmake --build "$BUILD" -j"$(nproc)" --target kamora-bot kamora-accounts kamora-sim >/dev/null
 BOT=$BUILD/app/kamora-bot
+ACCOUNTS=$BUILD/app/kamora-accounts
 SIM=$BUILD/sim/kamora-sim
 
 WORK=$(mktemp -d)
@@ -102,6 +105,31 @@ PY
     sed 's|^Domen0=.*|Domen0=http://127.0.0.1:1|' "$WORK/running/kamora.ini" >"$WORK/failing/kamora.ini"
     cp "$WORK/options.ini" "$WORK/failing/options.ini"
     shoot "$WORK/failing" "$ROOT/docs/tray-failing.png" --screenshot-when tray-failing --time-scale 50
+    # The accounts window: a sim of its own with four players, their folders
+    # made as its "Добавить…" makes them (the password in the clear here, as
+    # older files hold it; the bot saves it protected at its sign-in).
+    mkdir -p "$WORK/fleet/root"
+    cat >"$WORK/fleet/players.json" <<'JSON'
+[{"portal":0,"login":"anna@kamora.test","password":"anna-pass","friends":["11","22"]},
+ {"portal":1,"login":"vera@mail.ru","password":"vera-pass","friends":["11","22"]},
+ {"portal":0,"login":"boris@kamora.test","password":"boris-pass","friends":["11","22"]},
+ {"portal":0,"login":"gleb@kamora.test","password":"gleb-pass","friends":["11","22"]}]
+JSON
+    (cd "$WORK/fleet" && exec "$SIM" --write-ini kamora.ini --accounts players.json >sim.out 2>&1) &
+    PIDS+=($!)
+    for _ in $(seq 100); do [ -s "$WORK/fleet/kamora.ini" ] && break; sleep 0.1; done
+    account() {  # name, portal, login, password
+        mkdir -p "$WORK/fleet/root/$1"
+        printf '[user]\r\nportal=%s\r\nlogin=%s\r\npass=%s\r\n[Options]\r\nsCheckBox28=1\r\n' \
+            "$2" "$3" "$4" >"$WORK/fleet/root/$1/options.ini"
+    }
+    account anna 0 anna@kamora.test anna-pass
+    account vera 1 vera@mail.ru vera-pass
+    account boris 0 boris@kamora.test not-his-password
+    account gleb 0 gleb@kamora.test gleb-pass
+    timeout 300 "$ACCOUNTS" --folder "$WORK/fleet/root" --config "$WORK/fleet/kamora.ini" \
+        --time-scale 20 --screenshot "$ROOT/docs/accounts.png"
+    echo "wrote docs/accounts.png"
 else
     shoot "$WORK/running" "$ROOT/docs/window-running.png" --screenshot-when running
 fi

@@ -1,5 +1,6 @@
 #include "store/bot_events.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <array>
@@ -12,7 +13,7 @@ namespace kamora {
 
 namespace {
 
-constexpr std::array<std::pair<BotEventKind, const char*>, 8> kKinds{{
+constexpr std::array<std::pair<BotEventKind, const char*>, 9> kKinds{{
     {BotEventKind::Start, "start"},
     {BotEventKind::SignedIn, "signed-in"},
     {BotEventKind::Log, "log"},
@@ -21,6 +22,7 @@ constexpr std::array<std::pair<BotEventKind, const char*>, 8> kKinds{{
     {BotEventKind::Today, "today"},
     {BotEventKind::Health, "health"},
     {BotEventKind::Exit, "exit"},
+    {BotEventKind::Cities, "cities"},
 }};
 
 // The totals under the names "--status --json" gives them.
@@ -104,6 +106,9 @@ void Fill(QJsonObject& object, const BotEvent& event) {
                 object.insert(QStringLiteral("message"), event.text);
             }
             break;
+        case BotEventKind::Cities:
+            object.insert(QStringLiteral("names"), QJsonArray::fromStringList(event.cities));
+            break;
     }
 }
 
@@ -146,6 +151,16 @@ bool Read(const QJsonObject& object, BotEvent& event) {
             event.exitCode = code.value_or(0);
             event.text = object.value(QStringLiteral("message")).toString();
             return code.has_value();
+        }
+        case BotEventKind::Cities: {
+            const QJsonValue names = object.value(QStringLiteral("names"));
+            for (const QJsonValue& name : names.toArray()) {
+                if (!name.isString()) {
+                    return false;
+                }
+                event.cities << name.toString();
+            }
+            return names.isArray();
         }
     }
     return false;

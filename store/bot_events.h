@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "store/today_totals.h"
@@ -23,6 +24,7 @@ enum class BotEventKind {
     Today,     // today's totals changed
     Health,    // requests began failing, or went through again
     Exit,      // the process ends
+    Cities,    // the city list was loaded or changed
 };
 
 struct BotEvent {
@@ -39,6 +41,7 @@ struct BotEvent {
     bool failing = false;  // Health
     QDateTime since;       // Health
     int exitCode = 0;      // Exit
+    QStringList cities;    // Cities: the names, in the list's order
 };
 
 // The line, without its line break.

@@ -4,15 +4,6 @@ namespace kamora {
 
 namespace {
 
-const QString kType = QStringLiteral("Type");
-const QString kHost = QStringLiteral("Host");
-const QString kPort = QStringLiteral("Port");
-const QString kUser = QStringLiteral("User");
-const QString kPassword = QStringLiteral("Password");
-
-const QString kHttp = QStringLiteral("HTTP");
-const QString kSocks5 = QStringLiteral("SOCKS5");
-
 // A value quoted back to the player: one short line.
 QString Quoted(const QString& value) {
     constexpr qsizetype kLongest = 60;
@@ -29,10 +20,10 @@ std::optional<AccountProxy::Type> TypeOf(const QString& text) {
     if (text.isEmpty() || text.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0) {
         return AccountProxy::Type::None;
     }
-    if (text.compare(kHttp, Qt::CaseInsensitive) == 0) {
+    if (text.compare(kProxyHttpWord, Qt::CaseInsensitive) == 0) {
         return AccountProxy::Type::Http;
     }
-    if (text.compare(kSocks5, Qt::CaseInsensitive) == 0) {
+    if (text.compare(kProxySocks5Word, Qt::CaseInsensitive) == 0) {
         return AccountProxy::Type::Socks5;
     }
     return std::nullopt;
@@ -62,8 +53,9 @@ ProxyReading Failed(const QString& what) {
 }  // namespace
 
 ProxyReading ReadAccountProxy(const Settings& settings, PasswordVault& vault) {
-    const QString typeText = settings.ReadString(kProxySection, kType, {}).trimmed();
-    const QString host = Unbracketed(settings.ReadString(kProxySection, kHost, {}).trimmed());
+    const QString typeText = settings.ReadString(kProxySection, kProxyTypeKey, {}).trimmed();
+    const QString host =
+        Unbracketed(settings.ReadString(kProxySection, kProxyHostKey, {}).trimmed());
     const std::optional<AccountProxy::Type> type = TypeOf(typeText);
     if (!type) {
         return Failed(
@@ -81,15 +73,15 @@ ProxyReading ReadAccountProxy(const Settings& settings, PasswordVault& vault) {
     if (!HostLooksSound(host)) {
         return Failed(QStringLiteral("адрес «%1» неверен.").arg(Quoted(host)));
     }
-    const QString portText = settings.ReadString(kProxySection, kPort, {}).trimmed();
+    const QString portText = settings.ReadString(kProxySection, kProxyPortKey, {}).trimmed();
     bool portOk = false;
     const uint port = portText.toUInt(&portOk, 10);
     if (!portOk || port == 0 || port > 65535) {
         return Failed(
             QStringLiteral("порт «%1» неверен, нужен номер от 1 до 65535.").arg(Quoted(portText)));
     }
-    const QString user = settings.ReadString(kProxySection, kUser, {});
-    const QString stored = settings.ReadString(kProxySection, kPassword, {});
+    const QString user = settings.ReadString(kProxySection, kProxyUserKey, {});
+    const QString stored = settings.ReadString(kProxySection, kProxyPasswordKey, {});
     if (user.isEmpty() && !stored.isEmpty()) {
         return Failed(QStringLiteral("пароль задан без имени пользователя (User)."));
     }
@@ -116,16 +108,17 @@ void WriteAccountProxy(Settings& settings, PasswordVault& vault, const AccountPr
         active && !proxy.password.isEmpty() ? vault.Protect(proxy.password) : QString();
     QString type;
     if (proxy.type == AccountProxy::Type::Http) {
-        type = kHttp;
+        type = kProxyHttpWord;
     } else if (proxy.type == AccountProxy::Type::Socks5) {
-        type = kSocks5;
+        type = kProxySocks5Word;
     }
     // First, so that a clear password written by hand is gone before anything else.
-    settings.WriteString(kProxySection, kPassword, storedPassword);
-    settings.WriteString(kProxySection, kType, type);
-    settings.WriteString(kProxySection, kHost, active ? proxy.host : QString());
-    settings.WriteString(kProxySection, kPort, active ? QString::number(proxy.port) : QString());
-    settings.WriteString(kProxySection, kUser, active ? proxy.user : QString());
+    settings.WriteString(kProxySection, kProxyPasswordKey, storedPassword);
+    settings.WriteString(kProxySection, kProxyTypeKey, type);
+    settings.WriteString(kProxySection, kProxyHostKey, active ? proxy.host : QString());
+    settings.WriteString(kProxySection, kProxyPortKey,
+                         active ? QString::number(proxy.port) : QString());
+    settings.WriteString(kProxySection, kProxyUserKey, active ? proxy.user : QString());
 }
 
 }  // namespace kamora

@@ -18,7 +18,15 @@
 
 namespace kamora {
 
+// The section's keys and type words: every reader and writer of it uses these.
 inline const QString kProxySection = QStringLiteral("Proxy");
+inline const QString kProxyTypeKey = QStringLiteral("Type");
+inline const QString kProxyHostKey = QStringLiteral("Host");
+inline const QString kProxyPortKey = QStringLiteral("Port");
+inline const QString kProxyUserKey = QStringLiteral("User");
+inline const QString kProxyPasswordKey = QStringLiteral("Password");
+inline const QString kProxyHttpWord = QStringLiteral("HTTP");
+inline const QString kProxySocks5Word = QStringLiteral("SOCKS5");
 
 struct ProxyReading {
     AccountProxy proxy;  // Type::None when no proxy is set, or on a problem

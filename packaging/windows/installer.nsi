@@ -58,6 +58,7 @@ Section "Бот (обязательно)" SecProgram
     SetOutPath "$WorkDir"
     CreateShortCut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\kamora-bot.exe" "" "$INSTDIR\kamora-bot.ico"
     CreateShortCut "$SMPROGRAMS\${PRODUCT} — рабочая папка.lnk" "$WorkDir"
+    CreateShortCut "$SMPROGRAMS\${PRODUCT} — аккаунты.lnk" "$INSTDIR\kamora-accounts.exe" "" "$INSTDIR\kamora-bot.ico"
 
     WriteRegStr HKCU "Software\KamoraBot" "InstallDir" "$INSTDIR"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
@@ -80,6 +81,7 @@ Section "Uninstall"
     ; log\) is never touched.
     Delete "$SMPROGRAMS\${PRODUCT}.lnk"
     Delete "$SMPROGRAMS\${PRODUCT} — рабочая папка.lnk"
+    Delete "$SMPROGRAMS\${PRODUCT} — аккаунты.lnk"
     Delete "$DESKTOP\${PRODUCT}.lnk"
     RMDir /r "$INSTDIR\platforms"
     RMDir /r "$INSTDIR\styles"

@@ -16,6 +16,7 @@ rm -rf "$BUILD/stage"
 mkdir -p "$STAGE/platforms" "$STAGE/styles" "$STAGE/tls" dist
 
 install -m 644 "$BUILD/app/kamora-bot.exe" "$BUILD/app/kamora-bot-nox.exe" "$BUILD/sim/kamora-sim.exe" "$STAGE/"
+install -m 644 "$BUILD/app/kamora-accounts.exe" "$STAGE/"
 # The plugins Qt loads at run time: the window system, the native look and
 # the TLS backend (Windows' own schannel).
 install -m 644 "$QT_PREFIX/plugins/platforms/qwindows.dll" "$STAGE/platforms/"

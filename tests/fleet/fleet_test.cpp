@@ -79,6 +79,17 @@ TEST_F(FleetTest, AWrongPasswordNeedsThePlayerAndIsNotStartedAgain) {
     EXPECT_EQ(StateOf(QStringLiteral("anna")), AccountState::NeedsYou);
 }
 
+TEST_F(FleetTest, APasswordInTheSupervisorsEnvironmentReachesNoBot) {
+    AddAccount(QStringLiteral("vera"), SimLogins()[2]);
+    qputenv("KAMORA_PASSWORD", "anna-pass");
+    Supervisor& fleet = MakeSupervisor();
+    fleet.Start(QStringLiteral("vera"));
+    const bool running = WaitForState(QStringLiteral("vera"), AccountState::Running);
+    qunsetenv("KAMORA_PASSWORD");
+    EXPECT_TRUE(running)
+        << StateText(*fleet.View(QStringLiteral("vera")), clock_.Now()).toStdString();
+}
+
 TEST_F(FleetTest, AFolderThatAnotherBotHoldsRunsElsewhereUntilItIsFree) {
     AddAccount(QStringLiteral("boris"), SimLogins()[1]);
     const QString folder = QDir(root_).filePath(QStringLiteral("boris"));

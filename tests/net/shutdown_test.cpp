@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTimer>
@@ -27,6 +28,10 @@ struct ChildRun {
     QString output;
 };
 
+// A child that said "closing" has only its end left: one still there this
+// long after it is hung in that end.
+constexpr int kEndWithinMs = 15000;
+
 ChildRun RunChildOnce(const QString& scenario) {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -36,30 +41,47 @@ ChildRun RunChildOnce(const QString& scenario) {
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=ShutdownChild.") + scenario});
     ChildRun run;
-    if (!child.waitForFinished(60000)) {
-        child.kill();
-        child.waitForFinished();
-        // What it wrote before it hung tells where.
-        run.output =
-            QStringLiteral("(did not end within 60 s)\n") + QString::fromLocal8Bit(child.readAll());
-        return run;
+    QByteArray output;
+    QElapsedTimer sinceStart;
+    QElapsedTimer sinceClosing;
+    sinceStart.start();
+    while (!child.waitForFinished(200)) {
+        output += child.readAll();
+        if (!sinceClosing.isValid() && output.contains("closing")) {
+            sinceClosing.start();
+        }
+        const bool hung = sinceClosing.isValid() ? sinceClosing.elapsed() > kEndWithinMs
+                                                 : sinceStart.elapsed() > 60000;
+        if (hung) {
+            child.kill();
+            child.waitForFinished();
+            // What it wrote before it hung tells where.
+            run.output = QStringLiteral("(did not end in time)\n") +
+                         QString::fromLocal8Bit(output + child.readAll());
+            return run;
+        }
     }
     run.crashed = child.exitStatus() != QProcess::NormalExit;
     run.exitCode = child.exitCode();
-    run.output = QString::fromLocal8Bit(child.readAll());
+    run.output = QString::fromLocal8Bit(output + child.readAll());
     return run;
 }
 
 // Under Wine 8 the end itself now and then never completes: the last thread
 // waits forever inside NtTerminateProcess (seen in gdb: a lock taken again in
 // a signal handler during the call's server request), as often with exit()
-// as with TerminateProcess. A child that hung after "closing" is therefore
-// run once more there, saying so; the second run counts.
+// as with TerminateProcess, and more often on a loaded machine. A child that
+// hung after "closing" is therefore run again there, saying so, up to three
+// more times; the last run counts. A hang before "closing", or any other
+// end, counts at once everywhere.
 ChildRun RunChild(const QString& scenario) {
     ChildRun run = RunChildOnce(scenario);
-    const bool hungAtTheEnd = run.output.startsWith(QStringLiteral("(did not end")) &&
-                              run.output.contains(QStringLiteral("closing"));
-    if (hungAtTheEnd && RunsUnderWine()) {
+    for (int again = 0; again < 3 && RunsUnderWine(); ++again) {
+        const bool hungAtTheEnd = run.output.startsWith(QStringLiteral("(did not end")) &&
+                                  run.output.contains(QStringLiteral("closing"));
+        if (!hungAtTheEnd) {
+            break;
+        }
         std::printf("under Wine the child hung in its end; once more:\n%s\n",
                     qPrintable(run.output));
         run = RunChildOnce(scenario);

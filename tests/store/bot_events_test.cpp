@@ -10,7 +10,7 @@ namespace {
 const QDateTime kAt(QDate(2024, 3, 1), QTime(14, 2, 5, 870));
 
 TEST(BotEventsTest, EveryKindReadsBackAsWritten) {
-    std::vector<BotEvent> events(8);
+    std::vector<BotEvent> events(9);
     events[0].kind = BotEventKind::Start;
     events[0].pid = 4242;
     events[0].version = QStringLiteral("1.1.3");
@@ -32,6 +32,8 @@ TEST(BotEventsTest, EveryKindReadsBackAsWritten) {
     events[7].kind = BotEventKind::Exit;
     events[7].exitCode = 4;
     events[7].text = QStringLiteral("Не найдены параметры запуска.");
+    events[8].kind = BotEventKind::Cities;
+    events[8].cities = {QStringLiteral("Бутырка"), QStringLiteral("\"Кресты\", 2")};
     for (BotEvent& event : events) {
         event.time = kAt;
         const QByteArray line = EventLine(event);
@@ -51,6 +53,7 @@ TEST(BotEventsTest, EveryKindReadsBackAsWritten) {
         EXPECT_EQ(back->failing, event.failing);
         EXPECT_EQ(back->since, event.since);
         EXPECT_EQ(back->exitCode, event.exitCode);
+        EXPECT_EQ(back->cities, event.cities);
     }
     EXPECT_TRUE(EventLine(events[7]).contains("\"reason\":\"launch-params\""));
 }
@@ -70,6 +73,8 @@ TEST(BotEventsTest, LinesThatAreNoEventsAreRefused) {
         "{\"event\":\"exit\"}",
         "{\"event\":\"start\",\"pid\":null}",
         "{\"event\":\"health\",\"failing\":\"yes\"}",
+        "{\"event\":\"cities\"}",
+        "{\"event\":\"cities\",\"names\":[\"Бутырка\",3]}",
     };
     for (const char* line : lines) {
         EXPECT_FALSE(ParseEventLine(QByteArray(line)).has_value()) << line;
