@@ -14,6 +14,8 @@
 #include "app/state_file_hook.h"
 #include "app/status_report.h"
 #include "app/stop_signals.h"
+#include "app/telegram_link.h"
+#include "app/telegram_test.h"
 #include "bot/bot.h"
 #include "common/clock.h"
 #include "common/service_config.h"
@@ -77,6 +79,8 @@ void ReportProgress(Bot& bot, const QString& login) {
 struct HeadlessOptions {
     bool status = false;
     bool json = false;
+    bool telegramTest = false;
+    bool setTelegramToken = false;
     QStringList folders;  // of --status
     QString portal;
     QString login;
@@ -96,6 +100,8 @@ std::optional<HeadlessOptions> ParseOptions(int& exitCode) {
     parser.addOption({QStringLiteral("time-scale"), QString(), QStringLiteral("N")});
     parser.addOption({QStringLiteral("status"), QString()});
     parser.addOption({QStringLiteral("json"), QString()});
+    parser.addOption({QStringLiteral("telegram-test"), QString()});
+    parser.addOption({QStringLiteral("set-telegram-token"), QString()});
     if (!parser.parse(QCoreApplication::arguments())) {
         Err() << "kamora-bot: " << parser.errorText() << "\n\n" << HeadlessUsageText() << Qt::flush;
         exitCode = kExitUsage;
@@ -114,6 +120,8 @@ std::optional<HeadlessOptions> ParseOptions(int& exitCode) {
     HeadlessOptions options;
     options.status = parser.isSet(QStringLiteral("status"));
     options.json = parser.isSet(QStringLiteral("json"));
+    options.telegramTest = parser.isSet(QStringLiteral("telegram-test"));
+    options.setTelegramToken = parser.isSet(QStringLiteral("set-telegram-token"));
     options.folders = parser.positionalArguments();
     if ((options.json || !options.folders.isEmpty()) && !options.status) {
         Err() << "kamora-bot: "
@@ -185,6 +193,8 @@ int PlayUntilStopped(const HeadlessOptions& options, const ServiceConfig& config
     Bot bot(config, *clock, vault);
     HeadlessFrontEnd ui(bot);
     bot.AttachFrontEnd(&ui);
+    // When [Telegram] is set up, the bot's reports reach the player's phone.
+    const TelegramLink telegram = LinkTelegram(bot, ui, vault, config);
     QObject::connect(&bot.Log(), &ActivityLog::LineAdded,
                      [](const QString& line) { Out() << line << Qt::endl; });
 
@@ -251,12 +261,19 @@ int RunHeadlessBot() {
     if (options->status) {
         return RunStatus(options->folders, options->json, Out());
     }
+    if (options->setTelegramToken) {
+        QTextStream in(stdin);
+        return StoreTelegramToken(in, Out(), Err());
+    }
     ServiceConfig config;
     try {
         config = ServiceConfig::FromArguments(QCoreApplication::arguments());
     } catch (const ConfigError& error) {
         Err() << QString::fromUtf8(error.what()) << Qt::endl;
         return kExitUnusable;
+    }
+    if (options->telegramTest) {
+        return RunTelegramTest(config, Out(), Err());
     }
     FolderLock lock;
     if (!TakeFolder(lock)) {

@@ -52,9 +52,10 @@ QString GameApi::CallGame(const QString& methodText, int attempt) {
         const HttpResult result =
             network_.IdHTTP1().Post(QUrl(GameUrl(lines)), GameFormBody(lines));
         if (result.ok) {
+            network_.NoteAnswered();
             return result.text;
         }
-        network_.ReportFailure(kGameServerDown);
+        network_.ReportFailure(kGameServerDown, FailedService::Game);
         if (attempt >= kLastAttempt) {
             return QString::number(-1);
         }

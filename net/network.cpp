@@ -51,9 +51,24 @@ void Network::PumpWait(int ms) {
     }
 }
 
-void Network::ReportFailure(const QString& serverDownText) {
+void Network::ReportFailure(const QString& serverDownText, FailedService service) {
+    const bool internet = InternetAvailable();
     // A full disk must not end the retries.
-    log_.WriteLogIgnoringFailure(InternetAvailable() ? serverDownText : kNoInternet);
+    log_.WriteLogIgnoringFailure(internet ? serverDownText : kNoInternet);
+    failing_ = true;
+    if (reachabilityObserver_) {
+        reachabilityObserver_(Reachability{false, service, internet});
+    }
+}
+
+void Network::NoteAnswered() {
+    if (!failing_) {
+        return;
+    }
+    failing_ = false;
+    if (reachabilityObserver_) {
+        reachabilityObserver_(Reachability{true, FailedService::Social, true});
+    }
 }
 
 QString Network::HttpGet(const QString& url) {
@@ -73,6 +88,7 @@ QString Network::RetryUntilAnswer(const QUrl& url, const std::function<HttpResul
         social_->Disconnect();
         const HttpResult result = attempt();
         if (result.ok) {
+            NoteAnswered();
             return result.text;
         }
         if (result.insecureRedirect) {

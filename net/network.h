@@ -29,6 +29,14 @@ class RequestRefused : public std::runtime_error {
     QString message_;
 };
 
+enum class FailedService { Game, Social };
+
+struct Reachability {
+    bool answered = false;  // false: a request failed
+    FailedService service = FailedService::Social;
+    bool internet = true;  // the probe answered (failures only)
+};
+
 class Network {
   public:
     Network(const ServiceConfig& config, Clock& clock, ActivityLog& log);
@@ -62,7 +70,15 @@ class Network {
     // Writes the log line for a failed request: `serverDownText` when the
     // probe answers, "Нет доступа к интернету!" when it does not. A log that
     // cannot be written does not stop the caller's retries.
-    void ReportFailure(const QString& serverDownText);
+    void ReportFailure(const QString& serverDownText,
+                       FailedService service = FailedService::Social);
+    // A request got its answer (after failures, the observer hears of it).
+    void NoteAnswered();
+    // Told of every failed request and of the first answer after failures,
+    // for those who watch how long the servers stay away.
+    void SetReachabilityObserver(std::function<void(const Reachability&)> observer) {
+        reachabilityObserver_ = std::move(observer);
+    }
     // Inactivity time-out of both clients and of the probe
     // (kTransferTimeoutMs unless changed).
     void SetTransferTimeout(int ms);
@@ -86,6 +102,8 @@ class Network {
     std::unique_ptr<HttpClient> social_;
     int probeTimeoutMs_ = kTransferTimeoutMs;
     std::function<bool()> retriesCancelled_;
+    std::function<void(const Reachability&)> reachabilityObserver_;
+    bool failing_ = false;
 };
 
 }  // namespace kamora
