@@ -47,6 +47,7 @@ class Outbox : public QObject {
     };
     const Stats& Figures() const { return stats_; }
     bool Idle() const { return pending_.empty() && !sending_; }
+    bool Sending() const { return sending_; }
 
   private:
     struct Item {
