@@ -56,9 +56,14 @@ void BotApiClient::Call(const QString& method, const QJsonObject& params, int ti
         --inFlight_;
         // The status and the body only: the reply's errorString() names the
         // URL, and with it the token.
+        // A connection cut halfway (Qt's network and proxy errors, below 200)
+        // has a status but no whole answer: that is no network, not a
+        // server's error.
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const int error = static_cast<int>(reply->error());
+        const bool cut = error > 0 && error < 200;
         const BotApiAnswer answer =
-            ReadBotApiAnswer(status.isValid() ? status.toInt() : 0, reply->readAll());
+            ReadBotApiAnswer(status.isValid() && !cut ? status.toInt() : 0, reply->readAll());
         NoteHealth(answer);
         done(answer);
     });

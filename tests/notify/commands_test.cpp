@@ -145,12 +145,11 @@ TEST_P(TestMessage, SaysPlainlyWhatWentWrong) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, TestMessage,
-    ::testing::Values(TestCase{"sent", false, false, false, BotApiError::None, "отправлено"},
-                      TestCase{"bad_token", true, false, false, BotApiError::BadToken, "токен"},
-                      TestCase{"unknown_chat", false, true, false, BotApiError::ChatNotFound,
-                               "не нашёл чат"},
-                      TestCase{"no_network", false, false, true, BotApiError::NoNetwork,
-                               "нет связи"}),
+    ::testing::Values(
+        TestCase{"sent", false, false, false, BotApiError::None, "отправлено"},
+        TestCase{"bad_token", true, false, false, BotApiError::BadToken, "токен"},
+        TestCase{"unknown_chat", false, true, false, BotApiError::ChatNotFound, "не нашёл чат"},
+        TestCase{"no_network", false, false, true, BotApiError::NoNetwork, "нет связи"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TelegramTest, APlainHttpAddressOfAnotherHostNeverGetsTheToken) {
@@ -181,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Answers,
     ::testing::Values(
         AnswerCase{"ok", 200, R"({"ok":true,"result":[]})", BotApiError::None, 0},
-        AnswerCase{"unauthorized", 401, R"({"ok":false,"error_code":401})", BotApiError::BadToken, 0},
+        AnswerCase{"unauthorized", 401, R"({"ok":false,"error_code":401})", BotApiError::BadToken,
+                   0},
         AnswerCase{"chat_not_found", 400,
                    R"({"ok":false,"error_code":400,"description":"Bad Request: chat not found"})",
                    BotApiError::ChatNotFound, 0},
@@ -189,8 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"ok":false,"error_code":400,"description":"Bad Request: text is empty"})",
                    BotApiError::BadRequest, 0},
         AnswerCase{"conflict", 409, R"({"ok":false,"error_code":409})", BotApiError::Conflict, 0},
-        AnswerCase{"limit", 429,
-                   R"({"ok":false,"error_code":429,"parameters":{"retry_after":12}})",
+        AnswerCase{"limit", 429, R"({"ok":false,"error_code":429,"parameters":{"retry_after":12}})",
                    BotApiError::TooManyRequests, 12},
         AnswerCase{"limit_beyond_an_hour", 429,
                    R"({"ok":false,"error_code":429,"parameters":{"retry_after":1e9}})",
