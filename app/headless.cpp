@@ -47,6 +47,9 @@ int ExitCodeForMessage(const QString& message) {
     return kExitNoCredentials;
 }
 
+// How long an ending program waits for its last Telegram message.
+constexpr int kTelegramLastWordsMs = 15000;
+
 const char kCredentialsHint[] =
     "The login and password come from options.ini in the current directory (section [user], "
     "keys login and pass), --login LOGIN and the environment variable KAMORA_PASSWORD.";
@@ -234,14 +237,23 @@ int PlayUntilStopped(const HeadlessOptions& options, const ServiceConfig& config
         if (Shutdown::Instance().IsRequested()) {
             return;  // stopping: the loop ends with 0
         }
+        // The player hears why on Telegram before the program ends.
+        const auto endWith = [&telegram](int code) {
+            if (!telegram.notifier) {
+                QCoreApplication::exit(code);
+                return;
+            }
+            telegram.notifier->WhenDelivered(kTelegramLastWordsMs,
+                                             [code] { QCoreApplication::exit(code); });
+        };
         if (ui.CloseRequested()) {
-            QCoreApplication::exit(kExitStartFailed);
+            endWith(kExitStartFailed);
         } else if (!started) {
             const int code = ExitCodeForMessage(ui.LastMessage());
             if (code == kExitNoCredentials) {
                 Err() << kCredentialsHint << Qt::endl;
             }
-            QCoreApplication::exit(code);
+            endWith(code);
         }
     });
     // A stop that came while a nested loop ran before this one (the key

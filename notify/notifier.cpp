@@ -110,6 +110,25 @@ void Notifier::Housekeeping() {
     }
 }
 
+void Notifier::WhenDelivered(int longestMs, std::function<void()> then) {
+    if (!outbox_ || outbox_->Idle()) {
+        then();
+        return;
+    }
+    constexpr int kLookMs = 100;
+    deliveryWait_ = clock_.MakeTimer();
+    deliveryWait_->SetInterval(kLookMs);
+    auto left = std::make_shared<int>(longestMs);
+    connect(deliveryWait_.get(), &Timer::Tick, this, [this, left, then = std::move(then)] {
+        *left -= kLookMs;
+        if (outbox_->Idle() || *left <= 0) {
+            deliveryWait_->SetEnabled(false);
+            then();
+        }
+    });
+    deliveryWait_->SetEnabled(true);
+}
+
 void SendTestMessage(BotApiClient& client, qint64 chatId, const AccountName& account,
                      std::function<void(BotApiError)> done) {
     client.Call(QStringLiteral("sendMessage"),

@@ -45,6 +45,11 @@ class Notifier : public QObject {
     void ReadCommands(CommandHandler& handler);
     void SetSummary(Summary summary) { summary_ = std::move(summary); }
 
+    // Runs `then` once every message waiting has gone out (or was given up),
+    // or after `longestMs` of the clock: a program that ends because the bot
+    // cannot start still tells the player why.
+    void WhenDelivered(int longestMs, std::function<void()> then);
+
     const Outbox* Out() const { return outbox_.get(); }
     const CommandReader* Commands() const { return reader_.get(); }
 
@@ -62,6 +67,7 @@ class Notifier : public QObject {
     std::unique_ptr<CommandReader> reader_;
     std::unique_ptr<Timer> housekeeping_;
     Summary summary_;
+    std::unique_ptr<Timer> deliveryWait_;
     QDate summarySentOn_;
     struct Watched {
         AccountName account;

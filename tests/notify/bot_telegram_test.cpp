@@ -131,9 +131,13 @@ void ExpectNoToken(const QByteArray& bytes, const QString& token, const QString&
 
 class TokenTest : public TelegramTest {
   protected:
-    QByteArray Run(const QStringList& arguments, const QByteArray& input = {}) {
+    QByteArray Run(const QStringList& arguments, const QByteArray& input = {},
+                   const QString& password = {}) {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!password.isEmpty()) {
+            env.insert(QStringLiteral("KAMORA_PASSWORD"), password);
+        }
         env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         process.setProcessEnvironment(env);
@@ -216,6 +220,29 @@ TEST_F(TokenTest, TheTokenIsInNoFileLogLineOrOutput) {
         ++searched;
     }
     EXPECT_GE(searched, 3);  // options.ini, the log, kamora.ini (and the key)
+}
+
+TEST_F(TokenTest, AHeadlessBotThatCannotSignInTellsThePhoneBeforeItEnds) {
+    if (test::BuiltProgram(QStringLiteral("app/kamora-bot-nox")).isEmpty()) {
+        GTEST_SKIP() << "KAMORA_BUILD_DIR is not set";
+    }
+    ini_ = WriteSimIni(Sim(), dir_.path());
+    QFile options(dir_.filePath(QStringLiteral("options.ini")));
+    ASSERT_TRUE(options.open(QIODevice::WriteOnly));
+    options.write(QByteArray("[user]\r\nportal=0\r\nlogin=") +
+                  QByteArray::fromStdString(Sim().DemoAccount(0).login) +
+                  "\r\n[Telegram]\r\nChatId=" + QByteArray::number(PlayerChat()) + "\r\n");
+    options.close();
+    Run({QStringLiteral("--set-telegram-token")}, Token().toUtf8() + "\n");
+    ASSERT_EQ(lastExit_, 0);
+
+    const QByteArray output = Run({}, {}, QStringLiteral("not-the-password"));
+    EXPECT_EQ(lastExit_, 4) << output.toStdString();
+    const auto messages = Api().Messages();
+    ASSERT_EQ(messages.size(), 1u) << output.toStdString();
+    const std::string heading = Sim().DemoAccount(0).login + " (";
+    EXPECT_EQ(messages[0].text.rfind(heading, 0), 0u) << messages[0].text;
+    EXPECT_NE(messages[0].text.find("вход не удался"), std::string::npos) << messages[0].text;
 }
 
 }  // namespace
