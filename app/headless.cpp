@@ -16,6 +16,8 @@
 #include "app/state_file_hook.h"
 #include "app/status_report.h"
 #include "app/stop_signals.h"
+#include "app/telegram_link.h"
+#include "app/telegram_test.h"
 #include "bot/bot.h"
 #include "common/clock.h"
 #include "common/service_config.h"
@@ -47,6 +49,9 @@ int ExitCodeForMessage(const QString& message) {
     }
     return kExitNoCredentials;
 }
+
+// How long an ending program waits for its last Telegram message.
+constexpr int kTelegramLastWordsMs = 15000;
 
 const char kCredentialsHint[] =
     "The login and password come from options.ini in the current directory (section [user], "
@@ -82,7 +87,9 @@ struct HeadlessOptions {
     bool json = false;
     bool events = false;   // JSON lines on stdout instead of the readable lines
     bool keyFile = false;  // the saved password's key in the key file, never the keyring
-    QStringList folders;   // of --status
+    bool telegramTest = false;
+    bool setTelegramToken = false;
+    QStringList folders;  // of --status
     QString portal;
     QString login;
     bool loginSet = false;
@@ -103,6 +110,8 @@ std::optional<HeadlessOptions> ParseOptions(int& exitCode) {
     parser.addOption({QStringLiteral("json"), QString()});
     parser.addOption({QStringLiteral("events"), QString()});
     parser.addOption({QStringLiteral("key-file"), QString()});
+    parser.addOption({QStringLiteral("telegram-test"), QString()});
+    parser.addOption({QStringLiteral("set-telegram-token"), QString()});
     if (!parser.parse(QCoreApplication::arguments())) {
         Err() << "kamora-bot: " << parser.errorText() << "\n\n" << HeadlessUsageText() << Qt::flush;
         exitCode = kExitUsage;
@@ -123,6 +132,8 @@ std::optional<HeadlessOptions> ParseOptions(int& exitCode) {
     options.json = parser.isSet(QStringLiteral("json"));
     options.events = parser.isSet(QStringLiteral("events"));
     options.keyFile = parser.isSet(QStringLiteral("key-file"));
+    options.telegramTest = parser.isSet(QStringLiteral("telegram-test"));
+    options.setTelegramToken = parser.isSet(QStringLiteral("set-telegram-token"));
     options.folders = parser.positionalArguments();
     if ((options.json || !options.folders.isEmpty()) && !options.status) {
         Err() << "kamora-bot: "
@@ -198,6 +209,8 @@ int PlayUntilStopped(const HeadlessOptions& options, const ServiceConfig& config
     Bot bot(config, clock, vault);
     HeadlessFrontEnd ui(bot);
     bot.AttachFrontEnd(&ui);
+    // When [Telegram] is set up, the bot's reports reach the player's phone.
+    const TelegramLink telegram = LinkTelegram(bot, ui, vault, config);
     if (events == nullptr) {
         QObject::connect(&bot.Log(), &ActivityLog::LineAdded,
                          [](const QString& line) { Out() << line << Qt::endl; });
@@ -249,14 +262,23 @@ int PlayUntilStopped(const HeadlessOptions& options, const ServiceConfig& config
         if (Shutdown::Instance().IsRequested()) {
             return;  // stopping: the loop ends with 0
         }
+        // The player hears why on Telegram before the program ends.
+        const auto endWith = [&telegram](int code) {
+            if (!telegram.notifier) {
+                QCoreApplication::exit(code);
+                return;
+            }
+            telegram.notifier->WhenDelivered(kTelegramLastWordsMs,
+                                             [code] { QCoreApplication::exit(code); });
+        };
         if (ui.CloseRequested()) {
-            QCoreApplication::exit(kExitStartFailed);
+            endWith(kExitStartFailed);
         } else if (!started) {
             const int code = ExitCodeForMessage(ui.LastMessage());
             if (code == kExitNoCredentials) {
                 Err() << kCredentialsHint << Qt::endl;
             }
-            QCoreApplication::exit(code);
+            endWith(code);
         }
     });
     // A stop that came while a nested loop ran before this one (the key
@@ -283,6 +305,10 @@ int RunHeadlessBot() {
     if (options->status) {
         return RunStatus(options->folders, options->json, Out());
     }
+    if (options->setTelegramToken) {
+        QTextStream in(stdin);
+        return StoreTelegramToken(in, Out(), Err());
+    }
     const auto clock = MakeClock(options->timeScale);
     std::unique_ptr<EventChannel> events;
     if (options->events) {
@@ -301,6 +327,9 @@ int RunHeadlessBot() {
     } catch (const ConfigError& error) {
         Err() << QString::fromUtf8(error.what()) << Qt::endl;
         return end(kExitUnusable, QString::fromUtf8(error.what()));
+    }
+    if (options->telegramTest) {
+        return RunTelegramTest(config, Out(), Err());
     }
     FolderLock lock;
     if (const int refused = TakeFolder(lock); refused != kExitOk) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,8 @@
 #include "app/screenshot.h"
 #include "app/state_file_hook.h"
 #include "app/stop_signals.h"
+#include "app/telegram_dialog.h"
+#include "app/telegram_link.h"
 #include "app/unit1.h"
 #include "bot/bot.h"
 #include "common/process_os.h"
@@ -98,6 +101,17 @@ int RunWindow(const QStringList& arguments, const WindowOptions& options) {
     Bot bot(config, *clock, vault);
     TForm1 form(bot);
     KeepStateFile(bot, [&form] { return form.LoginText().trimmed(); });
+    // Telegram: this folder's setup, made afresh whenever the dialog saves it.
+    TelegramLink telegram = LinkTelegram(bot, form, vault, config);
+    QMenu& menu = form.TrayMenu();
+    auto* telegramAction = new QAction(QStringLiteral("Уведомления в Telegram…"), &menu);
+    menu.insertAction(menu.actions().isEmpty() ? nullptr : menu.actions().last(), telegramAction);
+    QObject::connect(telegramAction, &QAction::triggered, &form, [&] {
+        TelegramDialog dialog(
+            bot.TheSettings(), vault, config.BotApiUrl, form.LoginText().trimmed(),
+            [&] { telegram = LinkTelegram(bot, form, vault, config); }, &form);
+        dialog.exec();
+    });
     if (options.minimized) {
         form.StartInTray();
     } else {

@@ -34,6 +34,16 @@ Bot::Bot(const ServiceConfig& config, Clock& clock, PasswordVault& vault, BotPat
     social_ = std::make_unique<SocialSignIn>(*network_, config_, state_);
     network_->SetRetriesCancelled([this] { return SignInCancelled(); });
     ApplyProxySetting();
+    network_->SetReachabilityObserver([this](const Reachability& r) {
+        if (r.answered) {
+            Report(BotReportKind::ServiceAnswered);
+            return;
+        }
+        const ServiceKind service = !r.internet                        ? ServiceKind::Internet
+                                    : r.service == FailedService::Game ? ServiceKind::GameServer
+                                                                       : ServiceKind::SocialNetwork;
+        Report(BotReportKind::ServiceFailed, {}, service);
+    });
 
     timer1_ = clock_.MakeTimer();
     timer1_->SetInterval(kTimer1StartMs);
@@ -59,6 +69,13 @@ FrontEnd& Bot::Ui() {
 
 void Bot::WriteLog(const QString& text) {
     log_->WriteLogIgnoringFailure(text);
+}
+
+void Bot::Report(BotReportKind kind, const QString& detail, ServiceKind service) {
+    // Reports come from inside requests too, before a front end may exist.
+    if (ui_ != nullptr) {
+        ui_->Report(BotReport{kind, clock_.Now(), detail, service});
+    }
 }
 
 void Bot::WriteStepLog(const QString& text) {
@@ -121,6 +138,7 @@ void Bot::sButton20Click() {
     ui.SetPasswordText(password);
     if (login.isEmpty() || password.isEmpty()) {
         ui.ShowMessage(QStringLiteral("Сначало введите логин и пароль."));
+        Report(BotReportKind::SignInNeedsPlayer, QStringLiteral("логин или пароль не введены"));
         return;
     }
     if (state_.Portal == 1 && !login.contains(u'@')) {
@@ -185,6 +203,7 @@ void Bot::SignIn(const QString& login, const QString& password) {
     } else {
         // The box is gone once clicked; the log keeps the reason for a report.
         WriteLog(QStringLiteral("Вход не выполнен: ") + message.simplified());
+        Report(BotReportKind::SignInFailed, message.simplified());
         Ui().ShowMessage(message);
     }
 }

@@ -120,6 +120,9 @@ class Bot : public QObject {
     Clock& TheClock() { return clock_; }
     const ServiceConfig& Config() const { return config_; }
     void WriteLog(const QString& text);  // a log file that cannot be written is ignored
+    // Passes a report to the front end, stamped with the bot's clock.
+    void Report(BotReportKind kind, const QString& detail = {},
+                ServiceKind service = ServiceKind::GameServer);
 
     // The duel picks' generator is seeded from the clock at construction;
     // tests reseed it to make the picks repeatable.

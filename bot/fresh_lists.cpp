@@ -78,6 +78,7 @@ bool Bot::SignInAgain() {
         WriteLog(
             QStringLiteral("Сессия Мой Мир истекла, а логин и пароль не сохранены, "
                            "поэтому войти заново нельзя. Список друзей остаётся прежним."));
+        Report(BotReportKind::SessionSignInFailed, QStringLiteral("логин и пароль не сохранены"));
         return false;
     }
     signedInAgainOn_ = clock_.Now().date();
@@ -87,6 +88,7 @@ bool Bot::SignInAgain() {
     QString message;
     if (!social_->ParseLaunchParams(page, &message)) {
         WriteLog(QStringLiteral("Вход не выполнен: ") + message.simplified());
+        Report(BotReportKind::SessionSignInFailed, message.simplified());
         return false;
     }
     return true;

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "bot/bot_report.h"
+
 namespace kamora {
 
 class FrontEnd {
@@ -46,6 +48,9 @@ class FrontEnd {
     virtual void OpenUrl(const QUrl& url) = 0;
     // An error escaped the start sequence: close the application.
     virtual void CloseApplication() = 0;
+    // A moment the player may have to hear of (see BotReport). Nothing by
+    // default: only a front end that passes reports on needs it.
+    virtual void Report(const BotReport& report) { (void)report; }
 };
 
 }  // namespace kamora

@@ -83,6 +83,7 @@ void Bot::RunStartSequence() {
         // The answer is the publisher's text: one short line of it for the log.
         WriteLog(QStringLiteral("Вход не выполнен: требуется более новая версия бота (") +
                  SingleLine(version.trimmed()).left(32) + QStringLiteral(")."));
+        Report(BotReportKind::VersionRequired, SingleLine(version.trimmed()).left(32));
         ui.ShowMessage(
             QStringLiteral(
                 "Уважаемые пользователи, на нашем сайте доступна более новая версия бота «") +

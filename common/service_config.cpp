@@ -82,6 +82,17 @@ const ValueForm& BrandForm() {
     return form;
 }
 
+const ValueForm& BotApiForm() {
+    static const ValueForm form{
+        [](const QString& v) {
+            const QUrl url(v, QUrl::StrictMode);
+            return !v.contains(u' ') && IsRootUrl(url) && ServiceConfig::IsSafeBotApiUrl(url);
+        },
+        QStringLiteral("an https:// URL of a host with nothing after it, e.g. "
+                       "https://api.telegram.org (http:// only to 127.0.0.1, ::1 or localhost)")};
+    return form;
+}
+
 ValueForm PatternForm(const char* pattern, const char* expected) {
     return ValueForm{[pattern](const QString& v) { return MatchesWhole(v, pattern); },
                      QLatin1String(expected)};
@@ -119,6 +130,7 @@ const std::vector<ConfigKey>& Keys() {
         {"Services", "ProbeUrl", KAMORA_FIELD(ProbeUrl), UrlForm()},
         {"Services", "ServiceBaseUrl", KAMORA_FIELD(ServiceBaseUrl), ServiceBaseForm()},
         {"Services", "Brand", KAMORA_FIELD(Brand), BrandForm()},
+        {"Services", "BotApiUrl", KAMORA_FIELD(BotApiUrl), BotApiForm()},
         {"Secrets", "SocialSecret0", KAMORA_FIELD(SocialSecret[0]), SocialSecret0Form()},
         {"Secrets", "SocialSecret1", KAMORA_FIELD(SocialSecret[1]), SocialSecret1Form()},
         {"Secrets", "GameSecretA", KAMORA_FIELD(GameSecretA), GameSecretAForm()},
@@ -209,6 +221,7 @@ ServiceConfig ServiceConfig::Defaults() {
     c.ProbeUrl = QStringLiteral("https://ya.ru/");
     c.ServiceBaseUrl = QStringLiteral("https://botmaster.example/");
     c.Brand = QStringLiteral("BotMaster");
+    c.BotApiUrl = QStringLiteral("https://api.telegram.org");
     c.SocialSecret[0] = QStringLiteral("kQpLmZrTxW");
     c.SocialSecret[1] = QStringLiteral("3f6b1c9e0a4d7e2b8c5f1a6d9e3b7c40");
     c.GameSecretA = QStringLiteral("x7Kp2");
@@ -249,6 +262,8 @@ ServiceConfig ServiceConfig::LoadFile(const QString& path) {
         config.Domen0.chop(1);
     while (config.Domen1.endsWith(u'/'))
         config.Domen1.chop(1);
+    while (config.BotApiUrl.endsWith(u'/'))
+        config.BotApiUrl.chop(1);
     return config;
 }
 
@@ -368,6 +383,18 @@ QString ServiceConfig::HostName(const QString& hostValue) {
     const QUrl url(HostBase(hostValue));
     const int port = url.port();
     return port < 0 ? url.host() : url.host() + u':' + QString::number(port);
+}
+
+bool ServiceConfig::IsSafeBotApiUrl(const QUrl& url) {
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()) {
+        return false;
+    }
+    if (url.scheme() == u"https") {
+        return true;
+    }
+    const QString host = url.host().toLower();
+    return url.scheme() == u"http" &&
+           (host == u"127.0.0.1" || host == u"::1" || host == u"localhost");
 }
 
 NameValueList ServiceConfig::GameConfig() const {

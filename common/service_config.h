@@ -36,6 +36,10 @@ struct ServiceConfig {
     QString ProbeUrl;        // connectivity probe page
     QString ServiceBaseUrl;  // publisher's service, ends in '/'
     QString Brand;           // publisher's brand text
+    // Telegram's Bot API root (no trailing '/'): https, or plain http to a
+    // loopback address only (the test world); the token makes it a secret
+    // in use, so it never goes out unencrypted.
+    QString BotApiUrl;
     // [Secrets]
     QString SocialSecret[2];
     QString GameSecretA;
@@ -71,6 +75,10 @@ struct ServiceConfig {
     // Bare host name (and port, when one is given) of a host value, e.g. for
     // "from_host" and the game client's Referer.
     static QString HostName(const QString& hostValue);
+
+    // Whether `url` may carry a Bot API token: https, or http to 127.0.0.1,
+    // ::1 or localhost.
+    static bool IsSafeBotApiUrl(const QUrl& url);
 
     // "Domen0", "Domen1", "GameWeb0", "GameWeb1", "GameName" in that order.
     NameValueList GameConfig() const;

@@ -32,6 +32,7 @@ const Field kFields[] = {
     {"Services", "ProbeUrl", &ServiceConfig::ProbeUrl},
     {"Services", "ServiceBaseUrl", &ServiceConfig::ServiceBaseUrl},
     {"Services", "Brand", &ServiceConfig::Brand},
+    {"Services", "BotApiUrl", &ServiceConfig::BotApiUrl},
     {"Secrets", "GameSecretA", &ServiceConfig::GameSecretA},
     {"Secrets", "GameSecretB", &ServiceConfig::GameSecretB},
 };
@@ -78,6 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     (void)loaded->GameConfig();
+    // Whatever a file says, the token is never sent in the clear.
+    KAMORA_FUZZ_CHECK(ServiceConfig::IsSafeBotApiUrl(QUrl(loaded->BotApiUrl)));
     (void)ServiceConfig::HostName(loaded->VkHost);
     (void)ServiceConfig::HostName(loaded->MoiMirHost);
     // A run kept to this machine judges every address the file gives; the

@@ -54,12 +54,13 @@ QString GameApi::CallGame(const QString& methodText, int attempt) {
         const HttpResult result =
             network_.IdHTTP1().Post(QUrl(GameUrl(lines)), GameFormBody(lines));
         if (result.ok) {
+            network_.NoteAnswered();
             if (IsGameAnswer(result.text)) {
                 ++gameAnswers_;
             }
             return result.text;
         }
-        network_.ReportFailure(kGameServerDown, result);
+        network_.ReportFailure(kGameServerDown, result, FailedService::Game);
         if (attempt >= kLastAttempt) {
             return QString::number(-1);
         }

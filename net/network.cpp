@@ -78,7 +78,8 @@ void Network::PumpWait(int ms) {
     }
 }
 
-void Network::ReportFailure(const QString& serverDownText, const HttpResult& failed) {
+void Network::ReportFailure(const QString& serverDownText, const HttpResult& failed,
+                            FailedService service) {
     const HttpResult probe = Probe();
     ProxyFault fault = failed.proxyFault;
     if (HasAccountProxy()) {
@@ -101,6 +102,20 @@ void Network::ReportFailure(const QString& serverDownText, const HttpResult& fai
                                                        : ProxyDownMessage());
     }
     log_.WriteLogIgnoringFailure(probe.ok ? serverDownText : kNoInternet);
+    failing_ = true;
+    if (reachabilityObserver_) {
+        reachabilityObserver_(Reachability{false, service, probe.ok});
+    }
+}
+
+void Network::NoteAnswered() {
+    if (!failing_) {
+        return;
+    }
+    failing_ = false;
+    if (reachabilityObserver_) {
+        reachabilityObserver_(Reachability{true, FailedService::Social, true});
+    }
 }
 
 QString Network::HttpGet(const QString& url) {
@@ -120,6 +135,7 @@ QString Network::RetryUntilAnswer(const QUrl& url, const std::function<HttpResul
         social_->Disconnect();
         const HttpResult result = attempt();
         if (result.ok) {
+            NoteAnswered();
             return result.text;
         }
         if (result.insecureRedirect || result.outsideLoopback) {

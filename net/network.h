@@ -31,6 +31,14 @@ class RequestRefused : public std::runtime_error {
     QString message_;
 };
 
+enum class FailedService { Game, Social };
+
+struct Reachability {
+    bool answered = false;  // false: a request failed
+    FailedService service = FailedService::Social;
+    bool internet = true;  // the probe answered (failures only)
+};
+
 class Network {
   public:
     Network(const ServiceConfig& config, Clock& clock, ActivityLog& log);
@@ -78,7 +86,16 @@ class Network {
     // once the box is switched); for the "proxy" box's local proxy the line
     // says how to get out of it. A log that cannot be written does not stop
     // the caller's retries.
-    void ReportFailure(const QString& serverDownText, const HttpResult& failed);
+    // The watcher set below hears of it as a failure of `service`.
+    void ReportFailure(const QString& serverDownText, const HttpResult& failed,
+                       FailedService service = FailedService::Social);
+    // A request got its answer (after failures, the observer hears of it).
+    void NoteAnswered();
+    // Told of every failed request and of the first answer after failures,
+    // for those who watch how long the servers stay away.
+    void SetReachabilityObserver(std::function<void(const Reachability&)> observer) {
+        reachabilityObserver_ = std::move(observer);
+    }
     // Inactivity time-out of both clients and of the probe
     // (kTransferTimeoutMs unless changed).
     void SetTransferTimeout(int ms);
@@ -111,6 +128,8 @@ class Network {
     QNetworkProxy accountProxy_{QNetworkProxy::NoProxy};
     bool localProxyChecked_ = false;
     ProxyFault saidProxyFault_ = ProxyFault::None;
+    std::function<void(const Reachability&)> reachabilityObserver_;
+    bool failing_ = false;
 };
 
 }  // namespace kamora

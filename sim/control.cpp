@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "sim/bot_api.h"
 #include "sim/wire.h"
 
 namespace kamora::sim {
@@ -154,6 +155,39 @@ Reply ListRequests(SimServer& sim, const RecordedRequest& r) {
     return Reply{200, "application/x-ndjson", out, {}};
 }
 
+std::int64_t Int64Field(const RecordedRequest& r, const std::string& name, std::int64_t fallback) {
+    const std::string value = r.Field(name);
+    return value.empty() ? fallback : std::atoll(value.c_str());
+}
+
+// The Bot API's record and what a test hands it: the player's (or a
+// stranger's) messages, a limit, a fresh record.
+Reply HandleTelegramControl(BotApiWorld& api, bool post, const RecordedRequest& r) {
+    if (!post && r.path == "/__sim/telegram-messages") {
+        std::string out;
+        for (const SentMessage& m : api.Messages()) {
+            out += "{\"time\":" + std::to_string(m.realMs) +
+                   ",\"chat\":" + std::to_string(m.chatId) + ",\"text\":" + Quoted(m.text) + "}\n";
+        }
+        return Reply{200, "application/x-ndjson", out, {}};
+    }
+    if (post && r.path == "/__sim/telegram-update") {
+        const std::int64_t chat = Int64Field(r, "chat", api.Options().playerChat);
+        api.AddUpdate(BotUpdateIn{chat, Int64Field(r, "from", chat), r.Field("text"),
+                                  Int64Field(r, "date", 0)});
+        return Text(200, "ok\n");
+    }
+    if (post && r.path == "/__sim/telegram-limit") {
+        api.LimitNext(IntField(r, "count", 1), IntField(r, "retryAfter", 5));
+        return Text(200, "ok\n");
+    }
+    if (post && r.path == "/__sim/telegram-clear") {
+        api.ClearMessages();
+        return Text(200, "ok\n");
+    }
+    return Text(404, "unknown control\n");
+}
+
 }  // namespace
 
 bool IsControlPath(const std::string& path) {
@@ -242,6 +276,9 @@ Reply HandleControl(SimServer& sim, const RecordedRequest& r) {
     }
     if (post && r.path == "/__sim/unlock-city") {
         return UnlockCityFromForm(sim, r);
+    }
+    if (r.path.rfind("/__sim/telegram-", 0) == 0) {
+        return HandleTelegramControl(sim.BotApi(), post, r);
     }
     if (post && r.path == "/__sim/session-lifetime") {
         sim.SetMoiMirSessionLifetime(IntField(r, "seconds", 0));

@@ -19,6 +19,13 @@
 //   POST /__sim/unlock-city  viewer, id, name (UTF-8), and optionally mission
 //        as id, necessaryEnergy, allTick joined by commas
 //   POST /__sim/session-lifetime  seconds (Moi Mir session keys; 0: never expire)
+//   GET  /__sim/telegram-messages  what the Bot API was sent, one JSON object a
+//        line: {"time","chat","text"}
+//   POST /__sim/telegram-update  text, chat (default the player's), from
+//        (default the chat), date (Unix seconds, default now): a message to the bot
+//   POST /__sim/telegram-limit  count, retryAfter: the next sendMessage calls
+//        answer 429 with that retry_after
+//   POST /__sim/telegram-clear  forgets the messages sent so far
 //   GET  /__sim/ini       the kamora.ini text
 //   GET  /__sim/accounts  the accounts as a JSON array
 

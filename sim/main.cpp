@@ -23,6 +23,7 @@
 #include <iostream>
 #include <string>
 
+#include "sim/bot_api.h"
 #include "sim/control.h"
 #include "sim/sim_server.h"
 #include "sim/stop_wait.h"
@@ -138,6 +139,10 @@ int main(int argc, char** argv) {
     std::cout << "kamora-sim serving on 127.0.0.1:\n" << PortList(sim);
     if (args.printAccounts) {
         std::cout << "accounts:\n" << kamora::sim::AccountsJson(sim.Accounts());
+        // The test world's own bot: not a secret of anyone's.
+        const kamora::sim::BotApiOptions& bot = sim.BotApi().Options();
+        std::cout << "\nTelegram: token " << bot.token << ", player's chat " << bot.playerChat
+                  << ", a stranger's chat " << bot.strangerChat << "\n";
     }
     std::cout << "control: " << sim.BaseUrl(kamora::sim::Service::Probe) << "/__sim/requests"
               << std::endl;

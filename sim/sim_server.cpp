@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "sim/accounts.h"
+#include "sim/bot_api.h"
 #include "sim/connection.h"
 #include "sim/control.h"
 #include "sim/services.h"
@@ -24,8 +25,8 @@ namespace kamora::sim {
 namespace {
 
 constexpr std::array<const char*, kServiceCount> kServiceNames = {
-    "Game0",   "Game1", "Publisher",  "Probe",      "VkSite",
-    "VkLogin", "VkApi", "MoiMirSite", "MoiMirAuth", "MoiMirApi"};
+    "Game0", "Game1",      "Publisher",  "Probe",     "VkSite", "VkLogin",
+    "VkApi", "MoiMirSite", "MoiMirAuth", "MoiMirApi", "BotApi"};
 
 // Pseudo-headers the HTTP library adds to every request.
 bool IsLibraryHeader(const std::string& name) {
@@ -126,7 +127,16 @@ struct SimServer::Impl {
           accounts(options.accounts.empty() ? DefaultAccounts(options.secrets) : options.accounts,
                    options.secrets),
           world(WorldWithRegen(options)),
-          context(options, accounts, world, [this](Service s) { return BaseUrl(s); }) {}
+          context(options, accounts, world, [this](Service s) { return BaseUrl(s); }),
+          botApi(BotApiOptionsOf(options)) {}
+
+    static BotApiOptions BotApiOptionsOf(const SimOptions& o) {
+        BotApiOptions b;
+        if (!o.botToken.empty()) {
+            b.token = o.botToken;
+        }
+        return b;
+    }
 
     static WorldOptions WorldWithRegen(const SimOptions& o) {
         WorldOptions w = o.world;
@@ -161,6 +171,7 @@ struct SimServer::Impl {
     AccountBook accounts;
     World world;
     ServiceContext context;
+    BotApiWorld botApi;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
     std::array<std::unique_ptr<httplib::Server>, kServiceCount> servers;
@@ -282,6 +293,8 @@ Reply SimServer::Impl::Dispatch(Service service, const RecordedRequest& record) 
             return HandleMoiMirAuth(context, record);
         case Service::MoiMirApi:
             return HandleMoiMirApi(context, record);
+        case Service::BotApi:
+            return botApi.Handle(record, record.realMs);
     }
     return NotFound();
 }
@@ -392,6 +405,7 @@ void SimServer::Start() {
         std::lock_guard lock(impl_->stopMutex);
         impl_->stopping = false;
     }
+    impl_->botApi.Start();
     for (int i = 0; i < kServiceCount; ++i) {
         const auto service = static_cast<Service>(i);
         auto server = NewServer();
@@ -400,8 +414,10 @@ void SimServer::Start() {
         // dropped-connection faults; and idle kept-alive connections would
         // hold the server's worker threads.
         server->set_keep_alive_max_count(1);
-        // Requests are short; only Delay and Hang faults hold a worker.
-        server->new_task_queue = [] { return new httplib::ThreadPool(4); };
+        // Requests are short; only Delay and Hang faults hold a worker, and
+        // on the Bot API every bot's waiting getUpdates.
+        const std::size_t workers = service == Service::BotApi ? 32 : 4;
+        server->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
         auto handler = [this, service](const httplib::Request& req, httplib::Response& res) {
             impl_->Serve(*this, service, req, res);
         };
@@ -433,6 +449,7 @@ void SimServer::Stop() {
         impl_->stopping = true;
     }
     impl_->stopCv.notify_all();
+    impl_->botApi.Stop();
     for (int i = 0; i < kServiceCount; ++i) {
         impl_->servers[i]->stop();
     }
@@ -470,6 +487,7 @@ std::string SimServer::KamoraIni() const {
     ini += "ProbeUrl=" + BaseUrl(Service::Probe) + "/\n";
     ini += "ServiceBaseUrl=" + BaseUrl(Service::Publisher) + "/\n";
     ini += "Brand=" + impl_->options.brand + "\n";
+    ini += "BotApiUrl=" + BaseUrl(Service::BotApi) + "\n";
     ini += "[Secrets]\n";
     ini += "SocialSecret0=" + s.socialSecret0 + "\n";
     ini += "SocialSecret1=" + s.socialSecret1 + "\n";
@@ -562,6 +580,10 @@ bool SimServer::AddFriend(const std::string& viewerId, const std::string& friend
 
 void SimServer::SetMoiMirSessionLifetime(int seconds) {
     impl_->accounts.SetSessionLifetimeSeconds(seconds);
+}
+
+BotApiWorld& SimServer::BotApi() {
+    return impl_->botApi;
 }
 
 }  // namespace kamora::sim

@@ -19,6 +19,8 @@
 
 namespace kamora::sim {
 
+class BotApiWorld;
+
 enum class Service {
     Game0,
     Game1,
@@ -30,11 +32,12 @@ enum class Service {
     MoiMirSite,
     MoiMirAuth,
     MoiMirApi,
+    BotApi,  // Telegram's Bot API
 };
 const char* ServiceName(Service service);
 // Inverse of ServiceName; nullopt for an unknown name.
 std::optional<Service> ServiceFromName(const std::string& name);
-inline constexpr int kServiceCount = 10;
+inline constexpr int kServiceCount = 11;
 
 enum class FaultKind {
     ErrorStatus,  // answer `status` (default 500)
@@ -141,6 +144,8 @@ struct SimOptions {
     // Overrides world.energyRegenSeconds.
     int energyRegenSeconds = 300;
     WorldOptions world;
+    // The Bot API's token and chats (sim/bot_api.h); defaults when empty.
+    std::string botToken;
 };
 
 class SimServer {
@@ -195,6 +200,8 @@ class SimServer {
     // the world's time after their sign-in (0: never); then the friends
     // request answers the network's error 102.
     void SetMoiMirSessionLifetime(int seconds);
+    // Telegram's Bot API: what it was sent, updates to hand out, limits.
+    BotApiWorld& BotApi();
 
   private:
     struct Impl;

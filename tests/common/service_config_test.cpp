@@ -43,6 +43,7 @@ TEST(ServiceConfig, FileOverridesTheKeysItHolds) {
               "VkHost=http://127.0.0.1:8002\n"
               "MoiMirHost=127.0.0.1:8003\n"
               "Brand=Бот Мастер\n"
+              "BotApiUrl=http://127.0.0.1:8009/\n"
               "\n"
               "# secrets\n"
               "[Secrets]\n"
@@ -52,6 +53,8 @@ TEST(ServiceConfig, FileOverridesTheKeysItHolds) {
     EXPECT_EQ(c.Domen0, "http://127.0.0.1:8001");
     EXPECT_EQ(c.Domen1, "http://95.163.84.22");
     EXPECT_EQ(c.Brand, "Бот Мастер");
+    EXPECT_EQ(c.BotApiUrl, "http://127.0.0.1:8009");
+    EXPECT_EQ(ServiceConfig::Defaults().BotApiUrl, "https://api.telegram.org");
     EXPECT_EQ(c.GameSecretB, "AAAAA1");
     EXPECT_EQ(c.GameSecretA, "x7Kp2");
     const NameValueList game = c.GameConfig();
@@ -112,6 +115,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {"ServiceBaseUrl", "ending in '/'"}},
         BadConfig{"host_with_path", "[Services]\nVkHost=vk.com/app\n", {"VkHost", "host"}},
         BadConfig{"empty_brand", "[Services]\nBrand=\n", {"Brand"}},
+        // The token rides in the Bot API's path: never in the clear on the way.
+        BadConfig{"bot_api_plain_http",
+                  "[Services]\nBotApiUrl=http://api.telegram.org\n",
+                  {"BotApiUrl", "https://"}},
+        BadConfig{"bot_api_http_lookalike_host",
+                  "[Services]\nBotApiUrl=http://127.0.0.1.evil.example\n",
+                  {"BotApiUrl"}},
+        BadConfig{"bot_api_with_path",
+                  "[Services]\nBotApiUrl=https://api.telegram.org/bot\n",
+                  {"BotApiUrl"}},
         BadConfig{"unknown_key", "[Services]\nDomen2=http://x\n", {"Domen2", "line 2"}},
         BadConfig{"key_in_wrong_section", "[Secrets]\nBrand=x\n", {"Brand", "Secrets"}},
         BadConfig{"unknown_section", "[Extras]\n", {"Extras", "line 1"}},

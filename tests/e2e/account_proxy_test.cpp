@@ -53,8 +53,15 @@ class TwoProxiedBots : public testing::SimTest {
 
     // The sim under a name only the proxies resolve.
     void WriteKamoraIni(Folder& folder) {
-        QByteArray ini = QByteArray::fromStdString(Sim().KamoraIni());
-        ini.replace("127.0.0.1", "sim.kamora.test");
+        // The Bot API is none of the account's services (and is taken over
+        // plain http only on loopback): it keeps its address.
+        QByteArrayList lines = QByteArray::fromStdString(Sim().KamoraIni()).split('\n');
+        for (QByteArray& line : lines) {
+            if (!line.startsWith("BotApiUrl=")) {
+                line.replace("127.0.0.1", "sim.kamora.test");
+            }
+        }
+        const QByteArray ini = lines.join('\n');
         QFile file(folder.Path(QStringLiteral("kamora.ini")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(ini);

@@ -12,6 +12,7 @@
 #include <map>
 
 #include "common/service_config.h"
+#include "sim/sim_server.h"
 #include "support/built_program.h"
 
 namespace kamora::testing {
@@ -49,15 +50,17 @@ TEST(SimProgramTest, ServesWritesItsFilesAndStopsOnTerm) {
     sim.start(program, {QStringLiteral("--write-ini"), ini, QStringLiteral("--port-file"), portFile,
                         QStringLiteral("--print-accounts")});
     ASSERT_TRUE(sim.waitForStarted());
-    for (int i = 0; i < 500 && ReadPorts(portFile).size() < 10; ++i) {
+    const std::size_t services = static_cast<std::size_t>(kamora::sim::kServiceCount);
+    for (int i = 0; i < 500 && ReadPorts(portFile).size() < services; ++i) {
         QThread::msleep(10);
     }
     const std::map<std::string, int> ports = ReadPorts(portFile);
-    ASSERT_EQ(ports.size(), 10u);
+    ASSERT_EQ(ports.size(), services);
 
     const ServiceConfig config = ServiceConfig::LoadFile(ini);
     EXPECT_EQ(config.Domen0, QStringLiteral("http://127.0.0.1:%1").arg(ports.at("Game0")));
     EXPECT_EQ(config.ProbeUrl, QStringLiteral("http://127.0.0.1:%1/").arg(ports.at("Probe")));
+    EXPECT_EQ(config.BotApiUrl, QStringLiteral("http://127.0.0.1:%1").arg(ports.at("BotApi")));
 
     httplib::Client control("127.0.0.1", ports.at("Probe"));
     ASSERT_TRUE(control.Post("/__sim/fault", "service=Publisher&kind=ErrorStatus&status=503",

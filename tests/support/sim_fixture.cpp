@@ -30,6 +30,7 @@ ServiceConfig SimServiceConfig(const sim::SimServer& sim) {
     c.ProbeUrl = Q(sim.BaseUrl(Service::Probe) + "/");
     c.ServiceBaseUrl = Q(sim.BaseUrl(Service::Publisher) + "/");
     c.Brand = Q(sim.Options().brand);
+    c.BotApiUrl = Q(sim.BaseUrl(Service::BotApi));
     c.SocialSecret[0] = Q(secrets.socialSecret0);
     c.SocialSecret[1] = Q(secrets.socialSecret1);
     c.GameSecretA = Q(secrets.gameSecretA);
