@@ -13,6 +13,8 @@
 
 #include "app/autostart.h"
 #include "app/command_line.h"
+#include "support/nowhere_ini.h"
+#include "support/whole_file.h"
 #include "window_fixture.h"
 
 namespace kamora::test {
@@ -131,6 +133,9 @@ TEST(AutostartRunCommand, StartsTheProgramInTheBotsFolder) {
     QTemporaryDir elsewhere;
     const QString folder = bots.filePath(QStringLiteral("мой бот"));
     ASSERT_TRUE(QDir().mkpath(folder));
+    // The folder's own world: none, but on this machine.
+    ASSERT_TRUE(test::WriteWholeFile(QDir(folder).filePath(QStringLiteral("kamora.ini")),
+                                     test::NowhereKamoraIni()));
     const QString program =
         qEnvironmentVariable("KAMORA_BUILD_DIR") + QStringLiteral("/app/kamora-bot.exe");
     WriteAutostartEntry(program, folder);
