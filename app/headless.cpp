@@ -9,13 +9,13 @@
 #include <optional>
 
 #include "app/command_line.h"
-#include "app/console_text.h"
 #include "app/headless_front_end.h"
 #include "app/state_file_hook.h"
 #include "app/status_report.h"
 #include "app/stop_signals.h"
 #include "bot/bot.h"
 #include "common/clock.h"
+#include "common/console_output.h"
 #include "common/service_config.h"
 #include "common/shutdown.h"
 #include "store/folder_lock.h"
@@ -26,11 +26,11 @@ namespace kamora {
 namespace {
 
 QTextStream& Out() {
-    static QTextStream stream(stdout);
+    static QTextStream stream(&StandardDevice(StandardStream::Output));
     return stream;
 }
 QTextStream& Err() {
-    static QTextStream stream(stderr);
+    static QTextStream stream(&StandardDevice(StandardStream::Error));
     return stream;
 }
 
@@ -275,7 +275,6 @@ int RunHeadlessBot() {
 int RunHeadless(int argc, char** argv) {
     using namespace kamora;
     CatchStopSignals();
-    UseUtf8Console();
     QCoreApplication app(argc, argv);
     // Stopping is a request: a wait in progress ends the process at its next
     // step (Shutdown); from the main loop, exec() returns and everything is
