@@ -10,7 +10,6 @@
 #include <optional>
 
 #include "app/command_line.h"
-#include "app/console_text.h"
 #include "app/event_channel.h"
 #include "app/headless_front_end.h"
 #include "app/state_file_hook.h"
@@ -20,6 +19,7 @@
 #include "app/telegram_test.h"
 #include "bot/bot.h"
 #include "common/clock.h"
+#include "common/console_output.h"
 #include "common/service_config.h"
 #include "common/shutdown.h"
 #include "store/account_choices.h"
@@ -31,11 +31,11 @@ namespace kamora {
 namespace {
 
 QTextStream& Out() {
-    static QTextStream stream(stdout);
+    static QTextStream stream(&StandardDevice(StandardStream::Output));
     return stream;
 }
 QTextStream& Err() {
-    static QTextStream stream(stderr);
+    static QTextStream stream(&StandardDevice(StandardStream::Error));
     return stream;
 }
 
@@ -350,7 +350,6 @@ int RunHeadlessBot() {
 int RunHeadless(int argc, char** argv) {
     using namespace kamora;
     CatchStopSignals();
-    UseUtf8Console();
     QCoreApplication app(argc, argv);
     // Stopping is a request: a wait in progress ends the process at its next
     // step (Shutdown); from the main loop, exec() returns and everything is

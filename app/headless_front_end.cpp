@@ -4,13 +4,14 @@
 #include <QTextStream>
 
 #include "app/command_line.h"
+#include "common/console_output.h"
 
 namespace kamora {
 
 namespace {
 
 QTextStream& Err() {
-    static QTextStream stream(stderr);
+    static QTextStream stream(&StandardDevice(StandardStream::Error));
     return stream;
 }
 

@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
 # What a Windows user downloads, tried as a user meets it, under Wine in a
 # fresh prefix with a display and a tray:
-#  1. the zip unpacked; kamora-sim.exe from it plays the world on loopback;
-#     kamora-bot-nox.exe signs in, plays its first cycle, and stops on Ctrl-C
-#     with exit code 0 (start-up time and resident memory are printed);
+#  1. the zip: one folder "Kamora Bot", as its README.txt says, and every
+#     program with the version in its file properties; kamora-sim.exe from it
+#     plays the world on loopback; kamora-bot-nox.exe writes Russian that reads
+#     right in a console (a pty) and in a file or a pipe, signs in, plays its
+#     first cycle, and stops on Ctrl-C with exit code 0 (start-up time and
+#     resident memory are printed);
 #  2. kamora-bot.exe from the zip signs in by itself and plays (with
-#     --screenshot FILE, the screen is taken once it has played);
+#     --screenshot FILE, the screen is taken once it has played), and ends on
+#     a polite taskkill;
 #  3. the installer installs silently, its Start-menu shortcut starts the
-#     program in the working folder, the uninstaller removes the programs and
-#     keeps options.ini and log\.
+#     program in the working folder, a second install closes that running
+#     copy politely before replacing it; the uninstaller, with the window and
+#     the console bot of the install running, ends both politely, removes the
+#     programs and their autostart entries, and keeps options.ini, log\ and
+#     the zip's programs (another copy) running.
+# Only what this script started is ended, by its pid: a bot of the user's own
+# under Wine, in another prefix, is left alone.
 # Usage: check-downloads.sh [--screenshot FILE]
 set -euo pipefail
 # The bots it starts reach only this machine: a service left at a built-in
@@ -54,18 +63,89 @@ todays_log_has() {  # folder, text
     [ -f "$log" ] && iconv -f cp1251 -t utf-8 "$log" | grep -q -- "$2"
 }
 
+# What a console showed, as text: Wine's console writes to a Unix terminal
+# with cursor movements (spaces as "move right").
+console_text() {
+    perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\e\[[0-9;?]*[A-Za-z]//g; s/\r//g'
+}
+
+# on_console FILE COMMAND...: runs COMMAND with a console of its own on a
+# pseudo-terminal (as in a terminal window), what it showed into FILE.
+on_console() {
+    local file=$1
+    shift
+    local status=0
+    script -qec "$(printf '%q ' "$@")" /dev/null </dev/null >"$file.raw" 2>&1 || status=$?
+    console_text <"$file.raw" >"$file"
+    return "$status"
+}
+
+# The Windows process id of the bot holding a folder, from its lock file.
+lock_owner() { head -n 1 "$1/kamora-bot.lock" | tr -d '\r'; }
+
+# version_of EXE: FileVersion and ProductVersion of its version information.
+version_of() {
+    x86_64-w64-mingw32-windres -J coff -O rc -i "$1" 2>/dev/null |
+        sed -n 's/^ *VALUE "\(FileVersion\|ProductVersion\)", "\(.*\)"$/\1=\2/p' | sort | tr '\n' ' '
+}
+
+# ended PID SECONDS: whether the Unix process PID (one this script started)
+# has ended within SECONDS.
+ended() {
+    local deadline=$((SECONDS + $2))
+    while kill -0 "$1" 2>/dev/null; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 1
+    done
+}
+
 wine_session "$WORK/wine"
 DRIVE_C="$WINEPREFIX/drive_c"
 USER_DIR="$DRIVE_C/users/$(whoami)"
 
 echo "== the zip"
-unzip -q "$ZIP" -d "$DRIVE_C"
-APP="$DRIVE_C/kamora-bot-$VERSION-win64"
-echo "unpacked: $(cd "$APP" && find . -type f | wc -l) files"
+tops=$(unzip -Z1 "$ZIP" | cut -d/ -f1 | sort -u)
+[ "$tops" = "Kamora Bot" ] || fail "the zip holds $(echo "$tops" | wc -l) top entries ($(echo $tops)), not the one folder \"Kamora Bot\""
+# Unpacked where its README says (a folder of its own here: the installer's
+# working folder is Documents\Kamora Bot too).
+unzip -q "$ZIP" -d "$DRIVE_C/zip"
+APP="$DRIVE_C/zip/Kamora Bot"
+echo "unpacked: $(cd "$APP" && find . -type f | wc -l) files in \"Kamora Bot\""
+readme=$(sed 's/\r$//' "$APP/README.txt")
+for text in "версия $VERSION" 'Документы\Kamora Bot' 'kamora-sim.exe" --write-ini kamora.ini --print-accounts' \
+    'kamora-bot.exe" --config kamora.ini'; do
+    grep -qF -- "$text" <<<"$readme" || fail "README.txt does not say \"$text\""
+done
+for program in "$APP"/*.exe "$SETUP"; do
+    versions=$(version_of "$program")
+    [ "$versions" = "FileVersion=$VERSION ProductVersion=$VERSION " ] ||
+        fail "$(basename "$program") has the version information \"$versions\", not $VERSION"
+done
+echo "README.txt and the programs' version information ($VERSION) agree with the zip"
 
 (cd "$APP" && exec wine kamora-sim.exe --write-ini kamora.ini --print-accounts >"$WORK/sim.out" 2>&1) &
-WINE_PIDS+=($!)
+sim=$!
+WINE_PIDS+=("$sim")
 until_true 120 "kamora.ini from kamora-sim.exe" test -s "$APP/kamora.ini"
+
+# The console bot's Russian: in a console, and in a file and a pipe.
+CONSOLE="$DRIVE_C/console"
+mkdir -p "$CONSOLE"
+cp "$APP/kamora.ini" "$CONSOLE/"
+no_login='Сначало введите логин и пароль.'
+status=0
+(cd "$CONSOLE" && on_console "$WORK/console-sign-in.out" wine "$APP/kamora-bot-nox.exe" --config kamora.ini --portal 0) ||
+    status=$?
+[ "$status" -eq 3 ] || fail "kamora-bot-nox.exe without a login ended with $status on a console, not 3"
+grep -qF -- "$no_login" "$WORK/console-sign-in.out" || fail "no \"$no_login\" on the console"
+(cd "$CONSOLE" && on_console "$WORK/console-status.out" wine "$APP/kamora-bot-nox.exe" --status 'C:\Папка бота') ||
+    fail "kamora-bot-nox.exe --status failed on a console"
+grep -qF -- 'C:\Папка бота: no such folder' "$WORK/console-status.out" || fail "--status garbled on the console"
+(cd "$CONSOLE" && wine "$APP/kamora-bot-nox.exe" --config kamora.ini --portal 0 2>&1 | cat >"$WORK/pipe.out") || true
+grep -qF -- "$no_login" "$WORK/pipe.out" || fail "no \"$no_login\" through a pipe"
+(cd "$CONSOLE" && wine "$APP/kamora-bot-nox.exe" --status 'C:\Папка бота' >"$WORK/file.out" 2>&1) || true
+grep -qF -- 'C:\Папка бота: no such folder' "$WORK/file.out" || fail "--status garbled in a file"
+echo "kamora-bot-nox.exe's Russian reads right on a console, through a pipe and in a file"
 
 LOGIN=demo@kamora.test
 PASSWORD=demo-password
@@ -73,9 +153,10 @@ started=$(date +%s%3N)
 (cd "$APP" && KAMORA_PASSWORD=$PASSWORD exec wine kamora-bot-nox.exe --config kamora.ini --login "$LOGIN" \
     >"$WORK/nox.out" 2>&1) &
 nox=$!
+WINE_PIDS+=("$nox")
 until_true 180 "first cycle of kamora-bot-nox.exe" grep -q '^Следующий цикл: ' "$WORK/nox.out"
 elapsed_ms=$(($(date +%s%3N) - started))
-rss=$(ps -C kamora-bot-nox.exe -o rss= | head -1)
+rss=$(ps -o rss= -p "$nox" | tr -d ' ')
 printf 'kamora-bot-nox.exe: signed in and played its first cycle in %d.%03d s; resident memory %s KiB\n' \
     $((elapsed_ms / 1000)) $((elapsed_ms % 1000)) "${rss:-?}"
 grep -q -- 'Вход выполнен' "$WORK/nox.out" || fail "no sign-in on kamora-bot-nox.exe's console"
@@ -83,7 +164,7 @@ line='Выполнили задание на зоне.'
 grep -q -- "$line" "$WORK/nox.out" || fail "no \"$line\" on kamora-bot-nox.exe's console"
 todays_log_has "$APP" "$line" || fail "no \"$line\" in the day's log"
 # Ctrl-C, as a console user stops it: Wine hands SIGINT on as a console event.
-pkill -INT -f 'kamora-bot-nox.exe' || true
+kill -INT "$nox"
 status=0
 wait "$nox" || status=$?
 [ "$status" -eq 0 ] || fail "kamora-bot-nox.exe ended with $status after Ctrl-C"
@@ -101,6 +182,7 @@ printf '[user]\r\nportal=1\r\nlogin=%s\r\npass=%s\r\n[Options]\r\nsCheckBox28=1\
     >"$WINDOW/options.ini"
 (cd "$WINDOW" && exec wine "$APP/kamora-bot.exe" --config kamora.ini --sign-in >"$WORK/window.out" 2>&1) &
 window=$!
+WINE_PIDS+=("$window")
 until_true 180 "first cycle of the window" todays_log_has "$WINDOW" 'Выполнили задание на зоне.'
 until_true 60 "password protected by DPAPI in options.ini" grep -q "^pass=enc1d:" "$WINDOW/options.ini"
 if [ -n "$SHOT" ]; then
@@ -110,16 +192,17 @@ if [ -n "$SHOT" ]; then
     import -window root "$SHOT"
     echo "wrote $SHOT"
 fi
-pkill -f 'kamora-bot.exe' || true
-wait "$window" 2>/dev/null || true
-echo "the window signed in, played and protected the password"
-# The world is no longer needed; "wineserver -w" below waits for every program.
-pkill -f 'kamora-sim.exe' || true
-wineserver -w
+# As a user's script or Task Manager asks it to end: WM_CLOSE, no force.
+wine taskkill /PID "$(lock_owner "$WINDOW")" >"$WORK/taskkill.out" 2>&1 || true
+ended "$window" 60 || fail "kamora-bot.exe did not end on taskkill without /F"
+status=0
+wait "$window" || status=$?
+[ "$status" -eq 0 ] || fail "kamora-bot.exe ended with $status on taskkill"
+[ ! -e "$WINDOW/kamora-bot.lock" ] || fail "kamora-bot.exe left its folder lock after taskkill"
+echo "the window signed in, played, protected the password and ended on taskkill"
 
 echo "== the installer"
 wine "$SETUP" /S
-wineserver -w
 INSTDIR="$USER_DIR/AppData/Local/Programs/Kamora Bot"
 STARTMENU="$USER_DIR/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
 WORKDIR="$USER_DIR/Documents/Kamora Bot"
@@ -132,20 +215,75 @@ done
 echo "installed silently into $INSTDIR"
 
 (cd "$WORK" && exec wine start /unix "$STARTMENU/Kamora Bot.lnk" >"$WORK/shortcut.out" 2>&1) &
+WINE_PIDS+=($!)
 until_true 120 "the shortcut's program holding its working folder" test -e "$WORKDIR/kamora-bot.lock"
-pkill -f 'kamora-bot.exe' || true
-sleep 2
 echo "the shortcut started kamora-bot.exe in $WORKDIR"
 
-# The user's files, which the uninstaller must keep.
+# Installed again over the running copy: a silent install closes it first.
+status=0
+timeout 300 wine "$SETUP" /S || status=$?
+[ "$status" -eq 0 ] || fail "the second install ended with $status beside the running bot"
+until_true 30 "the running copy closed by the installer" test ! -e "$WORKDIR/kamora-bot.lock"
+[ -f "$INSTDIR/kamora-bot.exe" ] || fail "the second install left no kamora-bot.exe"
+echo "a second install closed the running copy politely (its folder lock released) and installed"
+
+# The uninstaller with the install's window and console bot running, each
+# with the autostart entry the window writes for its folder; the zip's world
+# runs on beside them.
 printf '[user]\r\nlogin=kept\r\n' >"$WORKDIR/options.ini"
 mkdir -p "$WORKDIR/log"
 printf '8:00:00:\tkept\r\n' >"$WORKDIR/log/log2026-01-01.txt"
-wine "$INSTDIR/uninstall.exe" /S
-wineserver -w
-[ ! -e "$INSTDIR/kamora-bot.exe" ] || fail "the uninstaller left kamora-bot.exe"
+(cd "$WORKDIR" && exec wine "$INSTDIR/kamora-bot.exe" >"$WORK/installed-window.out" 2>&1) &
+installed_window=$!
+WINE_PIDS+=("$installed_window")
+SERVER="$DRIVE_C/server"
+mkdir -p "$SERVER"
+cp "$APP/kamora.ini" "$SERVER/"
+(cd "$SERVER" && KAMORA_PASSWORD=$PASSWORD exec wine "$INSTDIR/kamora-bot-nox.exe" --config kamora.ini \
+    --login "$LOGIN" >"$WORK/installed-nox.out" 2>&1) &
+installed_nox=$!
+WINE_PIDS+=("$installed_nox")
+until_true 120 "the installed window holding its folder" test -e "$WORKDIR/kamora-bot.lock"
+until_true 180 "the installed console bot signed in" grep -q 'Вход выполнен' "$WORK/installed-nox.out"
+RUN='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+# As the program writes them: "<program>" --minimized --folder "<folder>".
+wine reg add "$RUN" /v kamora-bot-Kamora_Bot-0a1b2c3d /f \
+    /d "\"$(winpath "$INSTDIR/kamora-bot.exe")\" --minimized --folder \"$(winpath "$WORKDIR")\"" >/dev/null 2>&1
+wine reg add "$RUN" /v kamora-bot-server-4e5f6a7b /f \
+    /d "\"$(winpath "$INSTDIR/kamora-bot.exe")\" --minimized --folder \"$(winpath "$SERVER")\"" >/dev/null 2>&1
+wine reg add "$RUN" /v kamora-bot-Kamora_Bot-8c9d0e1f /f \
+    /d "\"$(winpath "$APP/kamora-bot.exe")\" --minimized --folder \"$(winpath "$APP")\"" >/dev/null 2>&1
+status=0
+timeout 300 wine "$INSTDIR/uninstall.exe" /S || status=$?
+[ "$status" -eq 0 ] || fail "the uninstaller ended with $status"
+# The uninstaller proper runs as a copy of itself and returns at once.
+ended "$installed_window" 120 || fail "the uninstaller left the installed kamora-bot.exe running"
+ended "$installed_nox" 60 || fail "the uninstaller left the installed kamora-bot-nox.exe running"
+for what in installed_window installed_nox; do
+    status=0
+    wait "${!what}" || status=$?
+    [ "$status" -eq 0 ] || fail "$what ended with $status, not stopped politely"
+done
+[ ! -e "$WORKDIR/kamora-bot.lock" ] && [ ! -e "$SERVER/kamora-bot.lock" ] ||
+    fail "a bot ended by the uninstaller left its folder lock"
+until_true 60 "the uninstaller's end" test ! -e "$INSTDIR/uninstall.exe"
+left=""
+if [ -d "$INSTDIR" ]; then
+    left=$(find "$INSTDIR" -mindepth 1 | sed "s|^$INSTDIR/||" | tr '\n' ' ')
+fi
+[ -z "$left" ] || fail "the uninstaller left $left"
 [ ! -e "$STARTMENU/Kamora Bot.lnk" ] || fail "the uninstaller left the shortcut"
 [ -f "$WORKDIR/options.ini" ] && [ -f "$WORKDIR/log/log2026-01-01.txt" ] ||
     fail "the uninstaller removed the user's options.ini or log"
-echo "uninstalled; options.ini and log kept"
+run=$(wine reg query "$RUN" 2>/dev/null | tr -d '\r')
+if grep -q 'kamora-bot-Kamora_Bot-0a1b2c3d\|kamora-bot-server-4e5f6a7b' <<<"$run"; then
+    fail "the uninstaller left an autostart entry of the install: $run"
+fi
+grep -q 'kamora-bot-Kamora_Bot-8c9d0e1f' <<<"$run" || fail "the uninstaller removed the zip copy's autostart entry"
+kill -0 "$sim" 2>/dev/null || fail "the uninstaller ended the zip's kamora-sim.exe"
+echo "uninstalled beside the running bots: both ended politely; programs and their autostart entries" \
+    "removed; options.ini, log and the zip's programs kept"
+
+kill -INT "$sim"
+ended "$sim" 60 || fail "kamora-sim.exe did not stop on Ctrl-C"
 echo "Windows downloads: all checks passed"

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Packs a Windows build: the three programs with every DLL and Qt plugin they
 # load and nothing else, a Russian README and the icon, as a zip and as an
-# NSIS installer in dist/. Usage: pack.sh BUILD_DIR QT_PREFIX
+# NSIS installer in dist/. The zip holds one folder, "Kamora Bot", without a
+# version in its name: a newer zip unpacked in the same place replaces the
+# programs and keeps the player's options.ini and log\ beside them.
+# Usage: pack.sh BUILD_DIR QT_PREFIX
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD="$1"
@@ -9,7 +12,8 @@ QT_PREFIX="$2"
 
 VERSION="$(sed -n 's/^project(kamora VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 NAME="kamora-bot-$VERSION-win64"
-STAGE="$BUILD/stage/$NAME"
+TOP="Kamora Bot"
+STAGE="$BUILD/stage/$TOP"
 MINGW_DIRS="$QT_PREFIX/bin:/usr/lib/gcc/x86_64-w64-mingw32/12-posix:/usr/x86_64-w64-mingw32/lib"
 
 rm -rf "$BUILD/stage"
@@ -28,10 +32,10 @@ bash scripts/windows/dll-closure.sh "$MINGW_DIRS" "$STAGE"/*.exe "$STAGE"/*/*.dl
 x86_64-w64-mingw32-strip --strip-unneeded "$STAGE"/*.exe "$STAGE"/*.dll "$STAGE"/*/*.dll
 
 convert app/icons/kamora.png -define icon:auto-resize=48,32,16 "$STAGE/kamora-bot.ico"
-install -m 644 packaging/windows/README.txt "$STAGE/README.txt"
+sed "s/@VERSION@/$VERSION/g" packaging/windows/README.txt >"$STAGE/README.txt"
 
 rm -f "dist/$NAME.zip" "dist/kamora-bot-$VERSION-setup.exe"
-(cd "$BUILD/stage" && zip -q -r -X "$OLDPWD/dist/$NAME.zip" "$NAME")
+(cd "$BUILD/stage" && zip -q -r -X "$OLDPWD/dist/$NAME.zip" "$TOP")
 makensis -V2 -DVERSION="$VERSION" -DSTAGE="$PWD/$STAGE" \
     -DOUTFILE="$PWD/dist/kamora-bot-$VERSION-setup.exe" packaging/windows/installer.nsi
 

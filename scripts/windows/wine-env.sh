@@ -35,6 +35,11 @@ wine_session() {
     local started=$SECONDS
     wineboot -i >/dev/null 2>&1
     wineserver -w
+    # Windows' interface font, Tahoma, in Wine's own make with Windows'
+    # metrics (Debian's fonts-wine). This Wine reads fonts from the prefix's
+    # Fonts folder and fontconfig's only, not from fonts-wine's folder, and
+    # without it every program is drawn with a Linux fallback font.
+    cp /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
     echo "Wine prefix ready in $((SECONDS - started)) s ($WINEPREFIX)"
 }
 

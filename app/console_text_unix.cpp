@@ -1,7 +1,0 @@
-#include "app/console_text.h"
-
-namespace kamora {
-
-void UseUtf8Console() {}
-
-}  // namespace kamora
