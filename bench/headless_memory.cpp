@@ -31,6 +31,7 @@ struct Memory {
     qint64 rssKb = 0;
     qint64 hwmKb = 0;
     qint64 pssKb = 0;
+    qint64 privateKb = 0;  // pages of this process alone: what each further bot costs
 };
 
 // The value in kB of the line "`name`:   1234 kB" of a /proc file.
@@ -51,7 +52,9 @@ Memory MemoryOf(qint64 pid) {
     const QString proc = QStringLiteral("/proc/%1/").arg(pid);
     return {ProcField(proc + QStringLiteral("status"), "VmRSS"),
             ProcField(proc + QStringLiteral("status"), "VmHWM"),
-            ProcField(proc + QStringLiteral("smaps_rollup"), "Pss")};
+            ProcField(proc + QStringLiteral("smaps_rollup"), "Pss"),
+            ProcField(proc + QStringLiteral("smaps_rollup"), "Private_Clean") +
+                ProcField(proc + QStringLiteral("smaps_rollup"), "Private_Dirty")};
 }
 
 class BotProcess {
@@ -173,11 +176,12 @@ int main(int argc, char** argv) {
         const Memory memory = MemoryOf(bot->Pid());
         sum.rssKb += memory.rssKb;
         sum.pssKb += memory.pssKb;
+        sum.privateKb += memory.privateKb;
     }
     std::printf(
         "%d bots after their first cycle: summed Pss %.1f MB (%.1f MB a bot), "
-        "summed VmRSS %.1f MB\n",
-        count, Mb(sum.pssKb), Mb(sum.pssKb) / count, Mb(sum.rssKb));
+        "summed VmRSS %.1f MB, private %.2f MB a bot\n",
+        count, Mb(sum.pssKb), Mb(sum.pssKb) / count, Mb(sum.rssKb), Mb(sum.privateKb) / count);
     many.clear();
     sim.Stop();
     return single.rssKb <= 20 * 1024 ? 0 : 1;
