@@ -30,6 +30,10 @@ struct ServiceConfig {
     QString ProbeUrl;        // connectivity probe page
     QString ServiceBaseUrl;  // publisher's service, ends in '/'
     QString Brand;           // publisher's brand text
+    // A PEM file of the certificate authorities https answers are checked
+    // against in place of the system's: a test world's own. Empty: the
+    // system's. Relative to the file that names it.
+    QString CaFile;
     // [Secrets]
     QString SocialSecret[2];
     QString GameSecretA;
