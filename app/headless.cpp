@@ -344,12 +344,28 @@ int RunHeadlessBot() {
     return end(code, message);
 }
 
+// A bot per account on a server pays each private page once per process.
+// Without a window the glib event loop buys nothing over Qt's own, and the
+// regular-expression JIT turns a few small patterns, matched a few times a
+// cycle, into executable pages of their own: together about 0.4 MB a bot.
+// Set before the application object, which picks the event loop; a value the
+// player set in the environment stands.
+void ChooseLeanRuntime() {
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) {
+        qputenv("QT_NO_GLIB", "1");
+    }
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT")) {
+        qputenv("QT_ENABLE_REGEXP_JIT", "0");
+    }
+}
+
 }  // namespace
 }  // namespace kamora
 
 int RunHeadless(int argc, char** argv) {
     using namespace kamora;
     CatchStopSignals();
+    ChooseLeanRuntime();
     QCoreApplication app(argc, argv);
     // Stopping is a request: a wait in progress ends the process at its next
     // step (Shutdown); from the main loop, exec() returns and everything is

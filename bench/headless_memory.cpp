@@ -6,7 +6,11 @@
 // split among their users); for N bots (20 unless given) the summed Pss, the
 // memory the machine really spends on them.
 //
-//   build/bench/bench_headless_memory [N] [path/to/kamora-bot-nox]
+// With --tls the social networks are served over https under a certificate
+// authority made for the run (openssl), as a player's bot reaches them, so the
+// bots load the TLS libraries too.
+//
+//   build/bench/bench_headless_memory [--tls] [N] [path/to/kamora-bot-nox]
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,11 +20,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "common/cp1251.h"
 #include "sim/sim_server.h"
+#include "sim/test_ca.h"
 #include "sim/world.h"
 #include "support/loopback_only.h"
 #include "support/whole_file.h"
@@ -33,6 +39,7 @@ struct Memory {
     qint64 rssKb = 0;
     qint64 hwmKb = 0;
     qint64 pssKb = 0;
+    qint64 privateKb = 0;  // pages of this process alone: what each further bot costs
 };
 
 // The value in kB of the line "`name`:   1234 kB" of a /proc file.
@@ -53,7 +60,9 @@ Memory MemoryOf(qint64 pid) {
     const QString proc = QStringLiteral("/proc/%1/").arg(pid);
     return {ProcField(proc + QStringLiteral("status"), "VmRSS"),
             ProcField(proc + QStringLiteral("status"), "VmHWM"),
-            ProcField(proc + QStringLiteral("smaps_rollup"), "Pss")};
+            ProcField(proc + QStringLiteral("smaps_rollup"), "Pss"),
+            ProcField(proc + QStringLiteral("smaps_rollup"), "Private_Clean") +
+                ProcField(proc + QStringLiteral("smaps_rollup"), "Private_Dirty")};
 }
 
 class BotProcess {
@@ -148,6 +157,12 @@ double Mb(qint64 kb) {
 int main(int argc, char** argv) {
     kamora::test::KeepToThisMachine();
     QCoreApplication app(argc, argv);
+    const char* const name = argv[0];
+    const bool tls = argc > 1 && std::strcmp(argv[1], "--tls") == 0;
+    if (tls) {
+        --argc;
+        ++argv;
+    }
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20;
     // Absolute: each bot starts in a folder of its own.
     const QString program = QFileInfo(argc > 2 ? QString::fromLocal8Bit(argv[2])
@@ -155,11 +170,22 @@ int main(int argc, char** argv) {
                                                      QStringLiteral("/../app/kamora-bot-nox"))
                                 .absoluteFilePath();
     if (!QFile::exists(program) || count < 1) {
-        std::fprintf(stderr, "usage: %s [N] [path/to/kamora-bot-nox]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--tls] [N] [path/to/kamora-bot-nox]\n", name);
         return 2;
     }
-    kamora::sim::SimServer sim;
+    kamora::sim::SimOptions options;
+    const QTemporaryDir authority;
+    if (tls) {
+        std::string error;
+        options.tls = kamora::sim::MakeTestAuthority(authority.path().toStdString(), error);
+        if (!options.tls) {
+            std::fprintf(stderr, "no test authority: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    kamora::sim::SimServer sim(options);
     sim.Start();
+    std::printf("social networks over %s\n", tls ? "https" : "http");
 
     std::vector<std::unique_ptr<BotProcess>> one;
     if (!StartBots(1, program, sim, one)) {
@@ -182,11 +208,12 @@ int main(int argc, char** argv) {
         const Memory memory = MemoryOf(bot->Pid());
         sum.rssKb += memory.rssKb;
         sum.pssKb += memory.pssKb;
+        sum.privateKb += memory.privateKb;
     }
     std::printf(
         "%d bots after their first cycle: summed Pss %.1f MB (%.1f MB a bot), "
-        "summed VmRSS %.1f MB\n",
-        count, Mb(sum.pssKb), Mb(sum.pssKb) / count, Mb(sum.rssKb));
+        "summed VmRSS %.1f MB, private %.2f MB a bot\n",
+        count, Mb(sum.pssKb), Mb(sum.pssKb) / count, Mb(sum.rssKb), Mb(sum.privateKb) / count);
     many.clear();
     sim.Stop();
     return single.rssKb <= 20 * 1024 ? 0 : 1;

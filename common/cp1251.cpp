@@ -1,14 +1,14 @@
 #include "common/cp1251.h"
 
-#include <QStringDecoder>
 #include <array>
 
 namespace kamora {
 
 namespace {
 
-// Upper half of windows-1251 for a Qt built without ICU. Byte 0x98 is
-// undefined in the code page; it maps to U+0098 so every byte round-trips.
+// windows-1251 from 0x80 to 0xBF; below is ASCII, above the 64 letters from
+// U+0410 in order. Byte 0x98 is undefined in the code page; it maps to U+0098
+// (as ICU's table does) so that every byte round-trips.
 constexpr std::array<char16_t, 64> kUpperHalfTo0xBF = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
     0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 88
@@ -20,73 +20,47 @@ constexpr std::array<char16_t, 64> kUpperHalfTo0xBF = {
     0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // B8
 };
 
-// Both directions as plain tables, built once: every log line, form body and
-// answer goes through them, so a lookup is one index. The code page itself comes from
-// Qt's ICU-backed decoder when it knows "windows-1251".
-class CodePage {
-  public:
-    CodePage() {
-        if (!FillFromIcu()) {
-            FillFromBuiltIn();
-        }
-        toByte_.fill('?');
-        for (int b = 0; b < 256; ++b) {
-            toByte_[toChar_[b]] = static_cast<char>(b);
-        }
+constexpr std::array<char16_t, 256> CharTable() {
+    std::array<char16_t, 256> table{};
+    for (int b = 0; b < 0x80; ++b) {
+        table[b] = static_cast<char16_t>(b);
     }
-    QChar CharOf(uchar byte) const { return QChar(toChar_[byte]); }
-    // '?' for a character the code page cannot hold.
-    char ByteOf(char32_t codePoint) const {
-        if (codePoint > 0xFFFF) {
-            return '?';
-        }
-        return toByte_[codePoint];
+    for (int b = 0x80; b < 0xC0; ++b) {
+        table[b] = kUpperHalfTo0xBF[b - 0x80];
     }
+    for (int b = 0xC0; b < 0x100; ++b) {
+        table[b] = static_cast<char16_t>(0x0410 + (b - 0xC0));
+    }
+    return table;
+}
 
-  private:
-    bool FillFromIcu() {
-        QStringDecoder decoder("windows-1251");
-        if (!decoder.isValid()) {
-            return false;
-        }
-        QByteArray all(256, '\0');
-        for (int b = 0; b < 256; ++b) {
-            all[b] = static_cast<char>(b);
-        }
-        const QString chars = decoder.decode(all);
-        if (decoder.hasError() || chars.size() != 256) {
-            return false;
-        }
-        for (int b = 0; b < 256; ++b) {
-            toChar_[b] = chars[b].unicode();
-        }
-        return true;
-    }
-    void FillFromBuiltIn() {
-        for (int b = 0; b < 0x80; ++b) {
-            toChar_[b] = static_cast<char16_t>(b);
-        }
-        for (int b = 0x80; b < 0xC0; ++b) {
-            toChar_[b] = kUpperHalfTo0xBF[b - 0x80];
-        }
-        for (int b = 0xC0; b < 0x100; ++b) {
-            toChar_[b] = static_cast<char16_t>(0x0410 + (b - 0xC0));
-        }
-    }
+// Both directions are plain tables made by the compiler: every log line, form
+// body and answer goes through them, so a lookup is one index, and as read-only
+// data they cost a process nothing at start and are shared by every bot
+// running beside it.
+constexpr std::array<char16_t, 256> kToChar = CharTable();
 
-    std::array<char16_t, 256> toChar_{};
-    std::array<char, 0x10000> toByte_{};
-};
+constexpr std::array<char, 0x10000> ByteTable() {
+    std::array<char, 0x10000> table{};
+    for (char& byte : table) {
+        byte = '?';
+    }
+    for (int b = 0; b < 256; ++b) {
+        table[kToChar[b]] = static_cast<char>(b);
+    }
+    return table;
+}
 
-const CodePage& Cp1251() {
-    static const CodePage page;
-    return page;
+constexpr std::array<char, 0x10000> kToByte = ByteTable();
+
+// '?' for a character the code page cannot hold.
+char ByteOf(char16_t unit) {
+    return kToByte[unit];
 }
 
 }  // namespace
 
 QByteArray ToCp1251(const QString& text) {
-    const CodePage& page = Cp1251();
     QByteArray bytes(text.size(), Qt::Uninitialized);
     char* out = bytes.data();
     const QChar* in = text.constData();
@@ -97,9 +71,9 @@ QByteArray ToCp1251(const QString& text) {
             ++i;  // a pair: beyond the code page
             *out++ = '?';
         } else if (QChar::isSurrogate(unit)) {
-            *out++ = page.ByteOf(QChar::ReplacementCharacter);
+            *out++ = ByteOf(QChar::ReplacementCharacter);
         } else {
-            *out++ = page.ByteOf(unit);
+            *out++ = ByteOf(unit);
         }
     }
     bytes.truncate(out - bytes.constData());
@@ -107,11 +81,10 @@ QByteArray ToCp1251(const QString& text) {
 }
 
 QString FromCp1251(const QByteArray& bytes) {
-    const CodePage& page = Cp1251();
     QString text(bytes.size(), Qt::Uninitialized);
     QChar* out = text.data();
     for (const char byte : bytes) {
-        *out++ = page.CharOf(static_cast<uchar>(byte));
+        *out++ = QChar(kToChar[static_cast<uchar>(byte)]);
     }
     return text;
 }

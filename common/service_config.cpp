@@ -1,5 +1,6 @@
 #include "common/service_config.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -10,6 +11,9 @@
 namespace kamora {
 
 namespace {
+
+// A bundle of every authority a system trusts is about 200 kB.
+constexpr qint64 kMaxCaFileBytes = 4 * 1024 * 1024;
 
 // What a value must look like: a check, and the words that tell the user.
 struct ValueForm {
@@ -115,6 +119,12 @@ const ValueForm& GameSecretBForm() {
     return form;
 }
 
+const ValueForm& CaFileForm() {
+    static const ValueForm form{[](const QString& v) { return !v.isEmpty(); },
+                                QStringLiteral("the path of a PEM file of certificates")};
+    return form;
+}
+
 #define KAMORA_FIELD(member) [](ServiceConfig& c) -> QString& { return c.member; }
 
 const std::vector<ConfigKey>& Keys() {
@@ -131,6 +141,7 @@ const std::vector<ConfigKey>& Keys() {
         {"Services", "ServiceBaseUrl", KAMORA_FIELD(ServiceBaseUrl), ServiceBaseForm()},
         {"Services", "Brand", KAMORA_FIELD(Brand), BrandForm()},
         {"Services", "BotApiUrl", KAMORA_FIELD(BotApiUrl), BotApiForm()},
+        {"Services", "CaFile", KAMORA_FIELD(CaFile), CaFileForm()},
         {"Secrets", "SocialSecret0", KAMORA_FIELD(SocialSecret[0]), SocialSecret0Form()},
         {"Secrets", "SocialSecret1", KAMORA_FIELD(SocialSecret[1]), SocialSecret1Form()},
         {"Secrets", "GameSecretA", KAMORA_FIELD(GameSecretA), GameSecretAForm()},
@@ -206,6 +217,25 @@ void ApplyValue(ServiceConfig& config, const QString& path, int lineNo, const QS
     known->field(config) = value;
 }
 
+// The authorities' file, found from the folder of the file that names it, must
+// hold at least one certificate: a bot that trusts nothing it was told to
+// trust would only fail later, at its first https request.
+void ResolveCaFile(ServiceConfig& config, const QString& path) {
+    if (config.CaFile.isEmpty()) {
+        return;
+    }
+    config.CaFile = QFileInfo(path).absoluteDir().absoluteFilePath(config.CaFile);
+    QFile file(config.CaFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Fail(path, QStringLiteral("[Services] CaFile: %1 cannot be read (%2)")
+                       .arg(config.CaFile, file.errorString()));
+    }
+    if (!file.read(kMaxCaFileBytes).contains("-----BEGIN CERTIFICATE-----")) {
+        Fail(path, QStringLiteral("[Services] CaFile: expected PEM certificates in %1")
+                       .arg(config.CaFile));
+    }
+}
+
 }  // namespace
 
 ServiceConfig ServiceConfig::Defaults() {
@@ -257,6 +287,7 @@ ServiceConfig ServiceConfig::LoadFile(const QString& path) {
         }
         ApplyValue(config, path, lineNo, section, line);
     }
+    ResolveCaFile(config, path);
     // A game server base is joined with paths that begin with '/'.
     while (config.Domen0.endsWith(u'/'))
         config.Domen0.chop(1);

@@ -40,6 +40,10 @@ struct ServiceConfig {
     // loopback address only (the test world); the token makes it a secret
     // in use, so it never goes out unencrypted.
     QString BotApiUrl;
+    // A PEM file of the certificate authorities https answers are checked
+    // against in place of the system's: a test world's own. Empty: the
+    // system's. Relative to the file that names it.
+    QString CaFile;
     // [Secrets]
     QString SocialSecret[2];
     QString GameSecretA;

@@ -6,8 +6,11 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <algorithm>
 #include <new>
+#include <optional>
 
 #include "common/shutdown.h"
 #include "net/answer_body.h"
@@ -129,14 +132,19 @@ struct HttpClient::Impl {
     std::shared_ptr<QNetworkAccessManager> manager;
     QNetworkProxy proxy{QNetworkProxy::NoProxy};
     QString fallbackCharset;
+    // kamora.ini's CaFile; the https settings that trust only it are made at
+    // the first https request.
+    QString caFile;
+    std::optional<QSslConfiguration> tls;
     int timeoutMs = kTransferTimeoutMs;
     int deadlineMs = kRequestDeadlineMs;
     int inFlight = 0;
 
     std::shared_ptr<QNetworkAccessManager> Manager();
-    QNetworkRequest BuildRequest(const QUrl& url, Verb verb) const;
+    const QSslConfiguration& Tls();
+    QNetworkRequest BuildRequest(const QUrl& url, Verb verb);
     QNetworkReply* Send(QNetworkAccessManager& nam, Verb verb, const QUrl& url,
-                        const QByteArray& body) const;
+                        const QByteArray& body);
     void WaitUntilIdle();
     HttpResult Execute(Verb verb, const QUrl& url, const QByteArray& body);
     bool MayReach(const QUrl& url) const;
@@ -160,8 +168,19 @@ std::shared_ptr<QNetworkAccessManager> HttpClient::Impl::Manager() {
     return manager;
 }
 
-QNetworkRequest HttpClient::Impl::BuildRequest(const QUrl& url, Verb verb) const {
+const QSslConfiguration& HttpClient::Impl::Tls() {
+    if (!tls) {
+        tls = QSslConfiguration::defaultConfiguration();
+        tls->addCaCertificates(QSslCertificate::fromPath(caFile, QSsl::Pem));
+    }
+    return *tls;
+}
+
+QNetworkRequest HttpClient::Impl::BuildRequest(const QUrl& url, Verb verb) {
     QNetworkRequest request(url);
+    if (!caFile.isEmpty() && url.scheme() == u"https") {
+        request.setSslConfiguration(Tls());
+    }
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     // Counts from the last progress, not from the start: a slow answer that
     // keeps coming is not cut, a silent server is.
@@ -188,7 +207,7 @@ QNetworkRequest HttpClient::Impl::BuildRequest(const QUrl& url, Verb verb) const
 }
 
 QNetworkReply* HttpClient::Impl::Send(QNetworkAccessManager& nam, Verb verb, const QUrl& url,
-                                      const QByteArray& body) const {
+                                      const QByteArray& body) {
     const QNetworkRequest request = BuildRequest(url, verb);
     switch (verb) {
         case Verb::Get:
@@ -403,6 +422,7 @@ HttpClient::HttpClient(Kind kind, const ServiceConfig& config, Clock& clock, QNe
     impl_->kind = kind;
     impl_->clock = &clock;
     impl_->jar = kind == Kind::Probe ? nullptr : jar;
+    impl_->caFile = config.CaFile;
     impl_->referer =
         ("http://" + ServiceConfig::HostName(config.VkHost) + "/swf/api_wrapper.swf?15").toUtf8();
 }

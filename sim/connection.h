@@ -7,6 +7,7 @@
 // (connection_windows.cpp).
 
 #include <memory>
+#include <string>
 
 namespace httplib {
 class Server;
@@ -16,6 +17,10 @@ namespace kamora::sim {
 
 // A server whose accepted connections the functions below can find.
 std::unique_ptr<httplib::Server> NewServer();
+// The same over TLS with this certificate chain and key (PEM files). Throws
+// std::runtime_error where the files cannot be used or this build has no TLS.
+std::unique_ptr<httplib::Server> NewTlsServer(const std::string& certificatePath,
+                                              const std::string& keyPath);
 
 // A client that goes away while a reply is written must not end the process
 // that hosts the sim (the HTTP library writes without MSG_NOSIGNAL).

@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "sim/accepted_sockets.h"
 #include "sim/connection.h"
@@ -30,6 +31,16 @@ void ShutDownSocket(socket_t sock) {
 
 std::unique_ptr<httplib::Server> NewServer() {
     return std::make_unique<httplib::Server>();
+}
+
+// Debian's HTTP library is built with OpenSSL.
+std::unique_ptr<httplib::Server> NewTlsServer(const std::string& certificatePath,
+                                              const std::string& keyPath) {
+    auto server = std::make_unique<httplib::SSLServer>(certificatePath.c_str(), keyPath.c_str());
+    if (!server->is_valid()) {
+        throw std::runtime_error("kamora-sim: cannot serve TLS with " + certificatePath);
+    }
+    return server;
 }
 
 void IgnoreBrokenPipes() {

@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <set>
+#include <stdexcept>
 
 #include "sim/accepted_sockets.h"
 #include "sim/connection.h"
@@ -55,6 +56,12 @@ void ShutDownSocket(socket_t sock) {
 
 std::unique_ptr<httplib::Server> NewServer() {
     return std::make_unique<TrackedServer>();
+}
+
+// The HTTP library is built here without a TLS library.
+std::unique_ptr<httplib::Server> NewTlsServer(const std::string& certificatePath,
+                                              const std::string&) {
+    throw std::runtime_error("kamora-sim: this build cannot serve TLS (" + certificatePath + ")");
 }
 
 void IgnoreBrokenPipes() {

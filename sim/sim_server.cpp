@@ -89,6 +89,25 @@ std::string GarbageBytes() {
     return bytes;
 }
 
+bool IsSocialService(Service service) {
+    switch (service) {
+        case Service::VkSite:
+        case Service::VkLogin:
+        case Service::VkApi:
+        case Service::MoiMirSite:
+        case Service::MoiMirAuth:
+        case Service::MoiMirApi:
+            return true;
+        case Service::Game0:
+        case Service::Game1:
+        case Service::Publisher:
+        case Service::Probe:
+        case Service::BotApi:
+            return false;
+    }
+    return false;
+}
+
 }  // namespace
 
 const char* ServiceName(Service service) {
@@ -144,8 +163,11 @@ struct SimServer::Impl {
         return w;
     }
 
+    bool OverTls(Service s) const { return options.tls && IsSocialService(s); }
+
     std::string BaseUrl(Service s) const {
-        return "http://127.0.0.1:" + std::to_string(ports[static_cast<std::size_t>(s)].load());
+        return (OverTls(s) ? "https://127.0.0.1:" : "http://127.0.0.1:") +
+               std::to_string(ports[static_cast<std::size_t>(s)].load());
     }
 
     std::int64_t ElapsedMs() const {
@@ -408,7 +430,9 @@ void SimServer::Start() {
     impl_->botApi.Start();
     for (int i = 0; i < kServiceCount; ++i) {
         const auto service = static_cast<Service>(i);
-        auto server = NewServer();
+        auto server = impl_->OverTls(service)
+                          ? NewTlsServer(impl_->options.tls->certificate, impl_->options.tls->key)
+                          : NewServer();
         // One request per connection. Qt re-sends a request by itself when a
         // kept-alive connection closes before the reply, which would swallow
         // dropped-connection faults; and idle kept-alive connections would
@@ -488,6 +512,9 @@ std::string SimServer::KamoraIni() const {
     ini += "ServiceBaseUrl=" + BaseUrl(Service::Publisher) + "/\n";
     ini += "Brand=" + impl_->options.brand + "\n";
     ini += "BotApiUrl=" + BaseUrl(Service::BotApi) + "\n";
+    if (impl_->options.tls) {
+        ini += "CaFile=" + impl_->options.tls->authority + "\n";
+    }
     ini += "[Secrets]\n";
     ini += "SocialSecret0=" + s.socialSecret0 + "\n";
     ini += "SocialSecret1=" + s.socialSecret1 + "\n";

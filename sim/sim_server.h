@@ -134,8 +134,19 @@ struct RandomFaults {
     int hangMs = 120000;
 };
 
+// The social networks' services over https, as the real ones are reached
+// (sim/test_ca.h makes the files at run time).
+struct TlsFiles {
+    std::string certificate;  // the services' certificate chain, PEM
+    std::string key;          // its private key, PEM
+    std::string authority;    // the authority a client must trust: kamora.ini's CaFile
+};
+
 struct SimOptions {
     Secrets secrets;
+    // Set: the six social-network services speak https; game servers, the
+    // publisher and the probe stay on http.
+    std::optional<TlsFiles> tls;
     std::vector<Account> accounts;  // defaults to one demo account per network
     std::string notice;             // beta.txt
     std::string currentVersion = "1.1.3";
@@ -160,7 +171,8 @@ class SimServer {
     void Stop();
 
     int Port(Service service) const;
-    std::string BaseUrl(Service service) const;  // "http://127.0.0.1:PORT"
+    // "http://127.0.0.1:PORT", "https://" for a social service with TLS.
+    std::string BaseUrl(Service service) const;
     // The text of a kamora.ini that points the program at this sim.
     std::string KamoraIni() const;
 

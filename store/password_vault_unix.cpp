@@ -4,16 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <qt6keychain/keychain.h>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTimer>
 #include <memory>
 #include <optional>
 
+#include "store/secret_service.h"
 #include "store/vault_forms.h"
 
 namespace kamora {
@@ -32,44 +30,16 @@ constexpr int kKeyringTimeoutMs = 3000;
 
 constexpr int kKeyBytes = crypto_secretbox_KEYBYTES;
 
-// Runs a keychain job to its end in a local event loop. On time-out the job is
-// left to delete itself whenever it does finish, and nullptr is returned.
-template <typename JobType>
-std::unique_ptr<JobType> RunJob(JobType* job) {
-    QEventLoop loop;
-    bool finished = false;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
-    });
-    QTimer::singleShot(kKeyringTimeoutMs, &loop, &QEventLoop::quit);
-    job->setAutoDelete(false);
-    job->start();
-    if (!finished) {
-        loop.exec();
-    }
-    if (!finished) {
-        job->setAutoDelete(true);
-        return nullptr;
-    }
-    return std::unique_ptr<JobType>(job);
-}
-
-enum class Lookup { Found, Missing, Unreachable };
+using secret_service::Lookup;
 
 Lookup ReadKeyringKey(QByteArray& key) {
-    auto* job = new QKeychain::ReadPasswordJob(kKeychainService);
-    job->setInsecureFallback(false);
-    job->setKey(kKeychainKey);
-    const auto done = RunJob(job);
-    if (!done) {
-        return Lookup::Unreachable;
+    QByteArray data;
+    const Lookup found =
+        secret_service::Read(kKeychainService, kKeychainKey, kKeyringTimeoutMs, data);
+    if (found != Lookup::Found) {
+        return found;
     }
-    if (done->error() == QKeychain::EntryNotFound) {
-        return Lookup::Missing;
-    }
-    const QByteArray data = done->binaryData();
-    if (done->error() != QKeychain::NoError || data.size() != kKeyBytes) {
+    if (data.size() != kKeyBytes) {
         return Lookup::Unreachable;
     }
     key = data;
@@ -77,12 +47,7 @@ Lookup ReadKeyringKey(QByteArray& key) {
 }
 
 bool WriteKeyringKey(const QByteArray& key) {
-    auto* job = new QKeychain::WritePasswordJob(kKeychainService);
-    job->setInsecureFallback(false);
-    job->setKey(kKeychainKey);
-    job->setBinaryData(key);
-    const auto done = RunJob(job);
-    return done && done->error() == QKeychain::NoError;
+    return secret_service::Write(kKeychainService, kKeychainKey, kKeyringTimeoutMs, key);
 }
 
 // Without a session bus there is no Secret Service to ask; asking anyway

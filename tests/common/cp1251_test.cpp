@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringDecoder>
+#include <QStringEncoder>
+
 namespace kamora {
 namespace {
 
@@ -39,6 +42,27 @@ TEST(Cp1251, EveryByteRoundTrips) {
     ASSERT_EQ(text.size(), 256);
     EXPECT_EQ(text[0x98], QChar(0x0098));
     EXPECT_EQ(ToCp1251(text), all);
+}
+
+// The program carries its own table; where Qt has the code page (from ICU),
+// both must agree byte for byte, in both directions.
+TEST(Cp1251, TableMatchesQtsCodePage) {
+    QStringDecoder decoder("windows-1251");
+    if (!decoder.isValid()) {
+        GTEST_SKIP() << "this Qt has no windows-1251";
+    }
+    QByteArray all;
+    for (int b = 0; b < 256; ++b) {
+        all.append(static_cast<char>(b));
+    }
+    const QString text = decoder.decode(all);
+    ASSERT_FALSE(decoder.hasError());
+    ASSERT_EQ(text.size(), 256);
+    for (int b = 0; b < 256; ++b) {
+        EXPECT_EQ(FromCp1251(all.mid(b, 1)), text.mid(b, 1)) << "byte " << b;
+    }
+    QStringEncoder encoder("windows-1251");
+    EXPECT_EQ(ToCp1251(text), QByteArray(encoder.encode(text)));
 }
 
 TEST(Cp1251, Utf8AnswerSurvivesOneCharPerByteDecoding) {

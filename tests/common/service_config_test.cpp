@@ -1,6 +1,7 @@
 #include "common/service_config.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 
 #include "support/scoped_current_dir.h"
@@ -132,6 +133,37 @@ INSTANTIATE_TEST_SUITE_P(
         BadConfig{"line_of_no_form", "[Services]\njust words\n", {"line 2"}},
         BadConfig{"not_utf8", "[Services]\nBrand=\xC1\xEE\xF2\n", {"UTF-8"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The authorities' file is found beside the configuration that names it, and
+// one that holds no certificate stops the start, as any bad value does.
+TEST(ServiceConfig, CaFileIsResolvedAndChecked) {
+    test::ScopedCurrentDir dir;
+    QDir().mkdir("world");
+    WriteFile("world/ca.pem", "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n");
+    WriteFile("world/kamora.ini", "[Services]\nCaFile=ca.pem\n");
+    EXPECT_EQ(ServiceConfig::LoadFile("world/kamora.ini").CaFile,
+              QDir::current().absoluteFilePath("world/ca.pem"));
+    EXPECT_TRUE(ServiceConfig::Defaults().CaFile.isEmpty());
+
+    const struct {
+        const char* content;  // of world/other.pem; nullptr: no such file
+        const char* says;
+    } bad[] = {{nullptr, "cannot be read"}, {"not a certificate\n", "expected PEM certificates"}};
+    for (const auto& c : bad) {
+        QFile::remove("world/other.pem");
+        if (c.content != nullptr) {
+            WriteFile("world/other.pem", c.content);
+        }
+        WriteFile("world/kamora.ini", "[Services]\nCaFile=other.pem\n");
+        try {
+            ServiceConfig::LoadFile("world/kamora.ini");
+            ADD_FAILURE() << c.says;
+        } catch (const ConfigError& error) {
+            EXPECT_TRUE(QString::fromUtf8(error.what()).contains("CaFile")) << error.what();
+            EXPECT_TRUE(QString::fromUtf8(error.what()).contains(c.says)) << error.what();
+        }
+    }
+}
 
 TEST(ServiceConfig, UnreadableFileIsRefused) {
     test::ScopedCurrentDir dir;

@@ -164,6 +164,12 @@ bool InChild(const char* mode) {
     return qgetenv(kChildVariable) == mode;
 }
 
+// Whether a library whose file name contains `name` is mapped into this process.
+bool Mapped(const QByteArray& name) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name);
+}
+
 TEST(PasswordVaultKeyring, KeyLivesInTheSecretService) {
     const QString session = QStandardPaths::findExecutable("dbus-run-session");
     const QString keyring = QStandardPaths::findExecutable("gnome-keyring-daemon");
@@ -204,6 +210,7 @@ TEST(PasswordVaultKeyringInChild, ProtectsWithTheKeyringKey) {
         GTEST_SKIP() << "Secret Service unreachable";
     }
     EXPECT_TRUE(stored.startsWith("enc1k:"));
+    EXPECT_TRUE(Mapped("libkamora-keyring")) << "the key came from somewhere else";
     EXPECT_EQ(vault.Unprotect(stored), kPassword);
     EXPECT_FALSE(QFile::exists(vault.KeyFilePath())) << "the keyring key must not touch the disk";
     // A later run finds the key in the keyring; so does the automatic choice.
@@ -274,6 +281,11 @@ TEST(PasswordVaultKeyringInChild, NoSessionBus) {
     EXPECT_EQ(vault.Unprotect(stored), kPassword);
     EXPECT_EQ(vault.Unprotect("enc1k:AAAA"), "");
     EXPECT_EQ(ThreadCount(), threadsBefore);
+    // Nor are the keyring's libraries loaded, which a bot per account would
+    // pay for in every process.
+    EXPECT_FALSE(Mapped("libkamora-keyring")) << "the keyring module was loaded";
+    EXPECT_FALSE(Mapped("libqt6keychain")) << "QtKeychain was loaded";
+    EXPECT_FALSE(Mapped("libQt6DBus")) << "Qt's D-Bus library was loaded";
 }
 
 }  // namespace

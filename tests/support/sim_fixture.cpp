@@ -35,6 +35,9 @@ ServiceConfig SimServiceConfig(const sim::SimServer& sim) {
     c.SocialSecret[1] = Q(secrets.socialSecret1);
     c.GameSecretA = Q(secrets.gameSecretA);
     c.GameSecretB = Q(secrets.gameSecretB);
+    if (sim.Options().tls) {
+        c.CaFile = Q(sim.Options().tls->authority);
+    }
     return c;
 }
 
