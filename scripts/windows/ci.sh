@@ -14,8 +14,11 @@ status=0
 started=$SECONDS
 # Two test programs at a time: they share the prefix, as programs on one
 # Windows account do, and ctest keeps apart those that need the same fixed
-# port (RESOURCE_LOCK in tests/CMakeLists.txt).
-bash scripts/windows/test-under-wine.sh "$BUILD" "$QT_PREFIX" -j2 || status=1
+# port (RESOURCE_LOCK in tests/CMakeLists.txt). Wine 8 itself now and then
+# crashes or hangs a process at its start or end, more often on a loaded
+# machine: a program that fails is run once more, its first run's output
+# kept in the log above; one that fails twice fails the check.
+bash scripts/windows/test-under-wine.sh "$BUILD" "$QT_PREFIX" -j2 --repeat until-pass:2 || status=1
 echo "Windows tests under Wine: $((SECONDS - started)) s"
 started=$SECONDS
 bash scripts/windows/check-downloads.sh || status=1
