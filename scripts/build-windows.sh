@@ -19,6 +19,8 @@ BUILD=${KAMORA_WIN_BUILD_DIR:-build-windows}
 launcher=()
 if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    # Paths below the checkout count relative: a clone elsewhere hits too.
+    export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 fi
 
 # Release, as users get it; the tests are built along to run under Wine.

@@ -45,6 +45,8 @@ if ! grep -qs '^KAMORA_FUZZ:BOOL=ON$' "$BUILD/CMakeCache.txt"; then
     launcher=()
     if command -v ccache >/dev/null; then
         launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+        # Paths below the checkout count relative: a clone elsewhere hits too.
+        export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
     fi
     CC=clang CXX=clang++ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAMORA_FUZZ=ON \
         -DKAMORA_WERROR=ON -DKAMORA_BUILD_TESTS=OFF -DKAMORA_BUILD_BENCHMARKS=OFF "${launcher[@]}" \

@@ -14,6 +14,8 @@ BUILD=${KAMORA_TEST_BUILD_DIR:-build-test}
 launcher=()
 if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    # Paths below the checkout count relative: a clone elsewhere hits too.
+    export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 fi
 # A tree that an older version of this script made with gcc or make cannot
 # be switched over: it is made afresh.
