@@ -14,6 +14,7 @@
 #include "app/headless_beside.h"
 #include "app/message_display.h"
 #include "app/screenshot.h"
+#include "app/single_instance.h"
 #include "app/state_file_hook.h"
 #include "app/stop_signals.h"
 #include "app/telegram_dialog.h"
@@ -29,6 +30,10 @@ namespace {
 using namespace kamora;
 
 const QString kTitle = QStringLiteral("Kamora");
+// How long a second start waits for the running copy to answer: a copy busy
+// in a long step answers once it is back in its loop, or the message goes
+// without it.
+constexpr int kCallWaitMs = 3000;
 
 // Start-up failures speak the program's language; the error's own text (a
 // path, a key of kamora.ini) follows as it is. Whatever the program writes to
@@ -76,6 +81,9 @@ int TakeFolder(FolderLock& lock) {
         case FolderLock::Outcome::HeldByOther:
             break;
     }
+    // The player looking for the bot finds its window in front before the
+    // message; a copy that cannot be reached is left as it is.
+    CallRunningWindow(QDir::currentPath(), lock.OtherPid(), kCallWaitMs);
     const QString text =
         QStringLiteral(
             "Бот уже запущен в этой папке (%1, процесс %2). Закройте его или запустите "
@@ -100,6 +108,9 @@ int RunWindow(const QStringList& arguments, const WindowOptions& options) {
     PasswordVault vault(PasswordVault::KeyStore::Automatic);
     Bot bot(config, *clock, vault);
     TForm1 form(bot);
+    // Started again in this folder: the window comes forward, as the tray's
+    // "Показать" brings it.
+    const WindowCallListener calls(QDir::currentPath(), [&form] { form.ComeForward(); });
     KeepStateFile(bot, [&form] { return form.LoginText().trimmed(); });
     // Telegram: this folder's setup, made afresh whenever the dialog saves it.
     TelegramLink telegram = LinkTelegram(bot, form, vault, config);

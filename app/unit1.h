@@ -91,6 +91,8 @@ class TForm1 : public QWidget, public FrontEnd {
     // Started from the autostart entry: the window stays in the tray (or,
     // without a tray, minimised on the task bar).
     void StartInTray();
+    // Shown from the tray if hidden there, raised and activated.
+    void ComeForward();
 
     QSystemTrayIcon& TrayIcon() { return *TrayIcon1; }
     // The tray icon's context menu ("Показать", "Запустить цикл сейчас", the

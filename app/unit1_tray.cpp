@@ -71,6 +71,10 @@ void TForm1::StartInTray() {
     }
 }
 
+void TForm1::ComeForward() {
+    RestoreFromTray();
+}
+
 void TForm1::TrayIcon1Click() {
     try {
         if (isVisible() && !isMinimized()) {
