@@ -215,6 +215,28 @@ void Bot::StoreCredentials(const QString& login, const QString& password) {
     const QString storedPassword = keep ? vault_.Protect(password) : QString();
     settings_->WriteString(kUser, QStringLiteral("login"), keep ? login : QString());
     settings_->WriteString(kUser, QStringLiteral("pass"), storedPassword);
+    TellKeyHolder();
+}
+
+// Once a run, and again only if the store changes (a keyring that went away).
+void Bot::TellKeyHolder() {
+    const std::optional<PasswordVault::KeyStore> holder = vault_.KeyHolder();
+    if (!holder || holder == toldKeyHolder_) {
+        return;
+    }
+    toldKeyHolder_ = holder;
+    if (*holder == PasswordVault::KeyStore::Keyring) {
+        WriteLog(
+            QStringLiteral("Ключ сохранённого пароля хранится в связке ключей рабочего стола."));
+    } else if (vault_.KeyringHasNoDefault()) {
+        WriteLog(QStringLiteral("Ключ сохранённого пароля хранится в файле %1: в хранилище "
+                                "паролей рабочего стола нет связки ключей по умолчанию, а "
+                                "создавать её бот не стал.")
+                     .arg(vault_.KeyFilePath()));
+    } else {
+        WriteLog(QStringLiteral("Ключ сохранённого пароля хранится в файле %1.")
+                     .arg(vault_.KeyFilePath()));
+    }
 }
 
 }  // namespace kamora

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <random>
 
 #include "bot/daily_gate.h"
@@ -207,6 +208,7 @@ class Bot : public QObject {
     void SetNextProfitTime(DayTime when);
     // The game log line of a step: errors reach the caller (the cycle step).
     void WriteStepLog(const QString& text);
+    void TellKeyHolder();
 
     const ServiceConfig& config_;
     Clock& clock_;
@@ -228,6 +230,7 @@ class Bot : public QObject {
     std::mt19937 random_;
     MissionRunStats missionStats_;
     ProxyReading proxy_;
+    std::optional<PasswordVault::KeyStore> toldKeyHolder_;  // said in the log this run
 
     QString botLogin_;               // the login the running bot signed in with
     QDate listsDay_;                 // the day the friends and cities were last loaded

@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace kamora {
@@ -43,6 +44,13 @@ class PasswordVault {
     // Where the file key store keeps (or would keep) the key; empty on
     // Windows, which keeps no key file.
     QString KeyFilePath() const;
+
+    // The store whose key protected the last password; none before the
+    // first. Keyring or File on Linux; on Windows always none.
+    std::optional<KeyStore> KeyHolder() const;
+    // The Secret Service was passed over because it has no default collection
+    // (a new key there would make the desktop create a keyring).
+    bool KeyringHasNoDefault() const;
 
   private:
     struct Impl;

@@ -198,7 +198,9 @@ struct PasswordVault::Impl {
     // again, so a missing Secret Service costs one time-out at most.
     std::optional<QByteArray> keyringKey;
     bool keyringFailed = false;
+    bool keyringHasNoDefault = false;
     std::optional<QByteArray> fileKey;
+    std::optional<KeyStore> keyHolder;
 
     ~Impl() {
         for (std::optional<QByteArray>* key : {&keyringKey, &fileKey}) {
@@ -218,7 +220,10 @@ struct PasswordVault::Impl {
                 keyringKey = key;
                 break;
             case Lookup::Missing:
-                if (create) {
+                if (create && NoDefaultCollection()) {
+                    keyringHasNoDefault = true;
+                    keyringFailed = true;
+                } else if (create) {
                     key = NewKey();
                     if (WriteKeyringKey(key)) {
                         keyringKey = key;
@@ -232,6 +237,15 @@ struct PasswordVault::Impl {
                 break;
         }
         return keyringKey;
+    }
+
+    // Writing a new key where the Secret Service has no default collection
+    // makes the desktop create a keyring and ask the player for its password,
+    // at every start: the key file serves instead. A key already in the
+    // keyring (in whichever collection) is still read and used.
+    static bool NoDefaultCollection() {
+        return secret_service::FindDefaultCollection(kKeyringTimeoutMs) ==
+               secret_service::DefaultCollection::Absent;
     }
 
     std::optional<QByteArray> FileKey(bool create) {
@@ -275,6 +289,14 @@ QString PasswordVault::KeyFilePath() const {
     return impl_->keyFilePath;
 }
 
+std::optional<PasswordVault::KeyStore> PasswordVault::KeyHolder() const {
+    return impl_->keyHolder;
+}
+
+bool PasswordVault::KeyringHasNoDefault() const {
+    return impl_->keyringHasNoDefault;
+}
+
 bool PasswordVault::LooksProtected(const QString& stored) {
     return vault_forms::Known(stored);
 }
@@ -285,11 +307,13 @@ QString PasswordVault::Protect(const QString& password) {
     }
     if (impl_->store != KeyStore::File) {
         if (const auto key = impl_->KeyringKey(true)) {
+            impl_->keyHolder = KeyStore::Keyring;
             return Seal(kKeyringPrefix, *key, password);
         }
     }
     if (impl_->store != KeyStore::Keyring) {
         if (const auto key = impl_->FileKey(true)) {
+            impl_->keyHolder = KeyStore::File;
             return Seal(kFilePrefix, *key, password);
         }
     }

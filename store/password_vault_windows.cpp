@@ -36,6 +36,14 @@ QString PasswordVault::KeyFilePath() const {
     return {};
 }
 
+std::optional<PasswordVault::KeyStore> PasswordVault::KeyHolder() const {
+    return std::nullopt;
+}
+
+bool PasswordVault::KeyringHasNoDefault() const {
+    return false;
+}
+
 bool PasswordVault::LooksProtected(const QString& stored) {
     return vault_forms::Known(stored);
 }

@@ -19,6 +19,7 @@ QString ModulePath() {
 struct Module {
     ReadFunction read = nullptr;
     WriteFunction write = nullptr;
+    DefaultFunction defaultCollection = nullptr;
 };
 
 // Loaded once, on first use, and never unloaded: D-Bus keeps threads and
@@ -33,7 +34,9 @@ const Module& TheModule() {
         }
         loaded.read = reinterpret_cast<ReadFunction>(library.resolve(kReadSymbol));
         loaded.write = reinterpret_cast<WriteFunction>(library.resolve(kWriteSymbol));
-        if (!loaded.read || !loaded.write) {
+        loaded.defaultCollection =
+            reinterpret_cast<DefaultFunction>(library.resolve(kDefaultSymbol));
+        if (!loaded.read || !loaded.write || !loaded.defaultCollection) {
             qWarning("The keyring module %s is not of this version",
                      qPrintable(library.fileName()));
             return Module{};
@@ -53,6 +56,12 @@ Lookup Read(const QString& service, const QString& key, int timeoutMs, QByteArra
 bool Write(const QString& service, const QString& key, int timeoutMs, const QByteArray& data) {
     const Module& module = TheModule();
     return module.write && module.write(service, key, timeoutMs, &data);
+}
+
+DefaultCollection FindDefaultCollection(int timeoutMs) {
+    const Module& module = TheModule();
+    return module.defaultCollection ? module.defaultCollection(timeoutMs)
+                                    : DefaultCollection::Unknown;
 }
 
 }  // namespace kamora::secret_service

@@ -2,6 +2,10 @@
 // store/secret_service_unix.cpp when the Secret Service is to be asked.
 
 #include <qt6keychain/keychain.h>
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QEventLoop>
 #include <QTimer>
 #include <memory>
@@ -71,8 +75,30 @@ extern "C" Q_DECL_EXPORT bool kamora_keyring_write_v1(const QString& service, co
     return done && done->error() == QKeychain::NoError;
 }
 
+// The Secret Service names its default collection by the alias "default";
+// "/" means there is none. A desktop without that service on the bus (a
+// wallet that QtKeychain reaches another way) or one that does not answer is
+// left to QtKeychain, as before.
+extern "C" Q_DECL_EXPORT kamora::secret_service::DefaultCollection
+kamora_keyring_default_collection_v1(int timeoutMs) {
+    using kamora::secret_service::DefaultCollection;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"));
+    call << QStringLiteral("default");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, timeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1 ||
+        !reply.arguments().constFirst().canConvert<QDBusObjectPath>()) {
+        return DefaultCollection::Unknown;
+    }
+    const QString path = reply.arguments().constFirst().value<QDBusObjectPath>().path();
+    return path == QStringLiteral("/") ? DefaultCollection::Absent : DefaultCollection::Present;
+}
+
 // The entry points must have the types the loader calls them through.
 static_assert(
     std::is_same_v<decltype(&kamora_keyring_read_v1), kamora::secret_service::ReadFunction>);
 static_assert(
     std::is_same_v<decltype(&kamora_keyring_write_v1), kamora::secret_service::WriteFunction>);
+static_assert(std::is_same_v<decltype(&kamora_keyring_default_collection_v1),
+                             kamora::secret_service::DefaultFunction>);

@@ -46,6 +46,11 @@ TEST_F(SignInTest, TrimmedFormSignsInStartsTheBotAndKeepsTheProtectedPassword) {
     EXPECT_FALSE(stored.contains(QString::fromStdString(VkAccount().password)));
     EXPECT_EQ(bot_->SavedPassword(), QString::fromStdString(VkAccount().password));
     EXPECT_FALSE(bot_->SignInRunning());
+    // The player learns where the key of that password is kept.
+    EXPECT_EQ(LogCount(QStringLiteral("Ключ сохранённого пароля хранится в файле %1.")
+                           .arg(vault_->KeyFilePath())),
+              1)
+        << LogMessages().join('|').toStdString();
 
     // Once running, the button does nothing.
     const auto before = SocialRequests();

@@ -170,31 +170,75 @@ bool Mapped(const QByteArray& name) {
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name);
 }
 
-TEST(PasswordVaultKeyring, KeyLivesInTheSecretService) {
-    const QString session = QStandardPaths::findExecutable("dbus-run-session");
-    const QString keyring = QStandardPaths::findExecutable("gnome-keyring-daemon");
-    if (session.isEmpty() || keyring.isEmpty()) {
-        GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed";
-    }
+// A throwaway HOME whose Secret Service is a real gnome-keyring-daemon in a
+// private session bus. The calls the vault makes to the service's own
+// interfaces are recorded by dbus-monitor into "secret-calls.txt".
+struct KeyringSession {
     QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
-    env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-    env.insert("XDG_RUNTIME_DIR", home.path());
-    env.remove("DISPLAY");
-    const QString script = QStringLiteral(
-        "echo -n throwaway | gnome-keyring-daemon --unlock --components=secrets >/dev/null && "
-        "exec \"$@\"");
-    const ChildRun run =
-        RunChild("keyring", "PasswordVaultKeyringInChild.ProtectsWithTheKeyringKey", session,
-                 {"--", "sh", "-c", script, "sh"}, env);
+    QString session = QStandardPaths::findExecutable("dbus-run-session");
+    bool Installed() const {
+        return !session.isEmpty() &&
+               !QStandardPaths::findExecutable("gnome-keyring-daemon").isEmpty() &&
+               !QStandardPaths::findExecutable("dbus-monitor").isEmpty();
+    }
+    QString CallsFile() const { return home.filePath("secret-calls.txt"); }
+    QString StoredFile() const { return home.filePath("stored.txt"); }
+
+    // `unlock`: the daemon is given the login password, so it has (or makes)
+    // the login keyring, the default collection. Without it a fresh HOME has
+    // no keyring but the daemon's in-memory session collection.
+    ChildRun Run(const char* mode, const QString& test, bool unlock) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
+        env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+        env.insert("XDG_RUNTIME_DIR", home.path());
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        const QString daemon =
+            unlock ? QStringLiteral(
+                         "echo -n throwaway | gnome-keyring-daemon --unlock "
+                         "--components=secrets >/dev/null")
+                   : QStringLiteral("gnome-keyring-daemon --components=secrets >/dev/null");
+        // The monitor is known to listen once it has printed its own name.
+        const QString script =
+            daemon + QStringLiteral(
+                         " || exit 1; calls=\"$HOME/secret-calls.txt\"; : >\"$calls\"; "
+                         "dbus-monitor \"interface='org.freedesktop.Secret.Service'\" "
+                         "\"interface='org.freedesktop.Secret.Prompt'\" >\"$calls\" 2>/dev/null & "
+                         "monitor=$!; tries=0; "
+                         "until grep -q NameAcquired \"$calls\" || [ $tries -ge 600 ]; do "
+                         "sleep 0.1; tries=$((tries+1)); done; "
+                         "\"$@\"; status=$?; kill $monitor; exit $status");
+        return RunChild(mode, "PasswordVaultKeyringInChild." + test, session,
+                        {"--", "sh", "-c", script, "sh"}, env);
+    }
+
+    QString Calls() const {
+        QFile file(CallsFile());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+};
+
+TEST(PasswordVaultKeyring, KeyLivesInTheSecretService) {
+    KeyringSession keyring;
+    if (!keyring.Installed()) {
+        GTEST_SKIP() << "dbus-run-session, dbus-monitor or gnome-keyring-daemon is not installed";
+    }
+    const ChildRun run = keyring.Run("keyring", "ProtectsWithTheKeyringKey", true);
     if (run.output.contains("Secret Service unreachable")) {
         GTEST_SKIP() << "the Secret Service could not be reached in this environment";
     }
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output.toStdString();
     EXPECT_FALSE(run.output.contains(kPassword)) << "the password reached the output";
+    EXPECT_TRUE(keyring.Calls().contains("member=ReadAlias")) << keyring.Calls().toStdString();
+
+    // The next start, in a new session with the same login keyring, opens the
+    // password saved in the keyring's form and keeps using the keyring.
+    const ChildRun later = keyring.Run("keyring-later", "OpensWhatAnEarlierStartSaved", true);
+    EXPECT_EQ(later.exitCode, 0) << later.output.toStdString();
+    EXPECT_TRUE(later.output.contains("[  PASSED  ] 1 test")) << later.output.toStdString();
 }
 
 TEST(PasswordVaultKeyringInChild, ProtectsWithTheKeyringKey) {
@@ -210,6 +254,8 @@ TEST(PasswordVaultKeyringInChild, ProtectsWithTheKeyringKey) {
         GTEST_SKIP() << "Secret Service unreachable";
     }
     EXPECT_TRUE(stored.startsWith("enc1k:"));
+    EXPECT_EQ(vault.KeyHolder(), PasswordVault::KeyStore::Keyring);
+    EXPECT_FALSE(vault.KeyringHasNoDefault());
     EXPECT_TRUE(Mapped("libkamora-keyring")) << "the key came from somewhere else";
     EXPECT_EQ(vault.Unprotect(stored), kPassword);
     EXPECT_FALSE(QFile::exists(vault.KeyFilePath())) << "the keyring key must not touch the disk";
@@ -218,6 +264,64 @@ TEST(PasswordVaultKeyringInChild, ProtectsWithTheKeyringKey) {
     EXPECT_EQ(later.Unprotect(stored), kPassword);
     EXPECT_TRUE(later.Protect(kPassword).startsWith("enc1k:"));
     EXPECT_FALSE(QFile::exists(vault.KeyFilePath()));
+    QFile out(QDir::home().filePath("stored.txt"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(stored.toUtf8());
+}
+
+TEST(PasswordVaultKeyringInChild, OpensWhatAnEarlierStartSaved) {
+    if (!InChild("keyring-later")) {
+        GTEST_SKIP() << "runs only inside PasswordVaultKeyring's private session";
+    }
+    QFile in(QDir::home().filePath("stored.txt"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QString stored = QString::fromUtf8(in.readAll());
+    ASSERT_TRUE(stored.startsWith("enc1k:")) << stored.toStdString();
+    QTemporaryDir keys;
+    PasswordVault vault(PasswordVault::KeyStore::Automatic, keys.path());
+    EXPECT_EQ(vault.Unprotect(stored), kPassword);
+    EXPECT_TRUE(vault.Protect(kPassword).startsWith("enc1k:"));
+    EXPECT_FALSE(QFile::exists(vault.KeyFilePath()));
+}
+
+// A desktop whose Secret Service has no default collection: a new key there
+// would make the desktop create a keyring and ask for its password at every
+// start. The key file serves, and the desktop is never asked to create one.
+TEST(PasswordVaultKeyring, WithoutADefaultCollectionTheKeyFileServes) {
+    KeyringSession keyring;
+    if (!keyring.Installed()) {
+        GTEST_SKIP() << "dbus-run-session, dbus-monitor or gnome-keyring-daemon is not installed";
+    }
+    const ChildRun run = keyring.Run("no-default", "KeyFileWithoutADefaultCollection", false);
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output.toStdString();
+    const QString calls = keyring.Calls();
+    ASSERT_TRUE(calls.contains("NameAcquired")) << "the monitor did not listen";
+    EXPECT_TRUE(calls.contains("member=ReadAlias")) << calls.toStdString();
+    EXPECT_FALSE(calls.contains("member=CreateCollection")) << calls.toStdString();
+    EXPECT_FALSE(calls.contains("interface=org.freedesktop.Secret.Prompt")) << calls.toStdString();
+    EXPECT_TRUE(QDir(keyring.home.filePath(".local/share/keyrings"))
+                    .entryList({"*.keyring"}, QDir::Files)
+                    .isEmpty())
+        << "a keyring was created";
+}
+
+TEST(PasswordVaultKeyringInChild, KeyFileWithoutADefaultCollection) {
+    if (!InChild("no-default")) {
+        GTEST_SKIP() << "runs only inside PasswordVaultKeyring's private session";
+    }
+    QTemporaryDir keys;
+    PasswordVault vault(PasswordVault::KeyStore::Automatic, keys.path());
+    const QString stored = vault.Protect(kPassword);
+    EXPECT_TRUE(stored.startsWith("enc1f:")) << stored.toStdString();
+    EXPECT_EQ(vault.KeyHolder(), PasswordVault::KeyStore::File);
+    EXPECT_TRUE(vault.KeyringHasNoDefault());
+    EXPECT_TRUE(Mapped("libkamora-keyring")) << "the keyring was not asked";
+    EXPECT_TRUE(QFile::exists(vault.KeyFilePath()));
+    EXPECT_EQ(vault.Unprotect(stored), kPassword);
+    // Asked for the keyring alone, it refuses rather than create one.
+    PasswordVault keyringOnly(PasswordVault::KeyStore::Keyring, keys.path());
+    EXPECT_THROW(keyringOnly.Protect(kPassword), VaultError);
 }
 
 TEST(PasswordVaultKeyring, WithoutASecretServiceFallsBackToTheKeyFile) {
