@@ -1,0 +1,285 @@
+// What the accounts window costs beside its bots: the real kamora-accounts,
+// offscreen, over a throwaway accounts root of N accounts (20 unless given),
+// each signing in at kamora-sim (in this process) with an account of its own,
+// on both networks. The window starts them all, one sign-in after the other
+// (its clock and the bots' run faster, so the gaps are short), and once every
+// bot has played its first cycle (its folder holds a fresh kamora-bot.state)
+// the memory is read from /proc: the window's own resident set, and over all
+// its kamora-bot-nox children the summed proportional set (Pss, shared pages
+// split among their users: what the machine really spends on them) and the
+// private pages per bot (what each further account costs).
+//
+//   build/bench/bench_accounts_memory [N] [path/to/kamora-accounts]
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
+#include <vector>
+
+#include "common/cp1251.h"
+#include "fleet/running_list.h"
+#include "sim/sim_server.h"
+#include "store/bot_state.h"
+#include "support/loopback_only.h"
+#include "support/whole_file.h"
+
+namespace {
+
+constexpr int kReadyTimeoutMs = 300000;
+constexpr int kEndTimeoutMs = 60000;
+constexpr double kTimeScale = 20;
+
+struct Memory {
+    qint64 rssKb = 0;
+    qint64 hwmKb = 0;
+    qint64 pssKb = 0;
+    qint64 privateKb = 0;  // pages of this process alone
+};
+
+// The value in kB of the line "`name`:   1234 kB" of a /proc file.
+qint64 ProcField(const QString& path, const QByteArray& name) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(name + ':')) {
+            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return -1;
+}
+
+Memory MemoryOf(qint64 pid) {
+    const QString proc = QStringLiteral("/proc/%1/").arg(pid);
+    return {ProcField(proc + QStringLiteral("status"), "VmRSS"),
+            ProcField(proc + QStringLiteral("status"), "VmHWM"),
+            ProcField(proc + QStringLiteral("smaps_rollup"), "Pss"),
+            ProcField(proc + QStringLiteral("smaps_rollup"), "Private_Clean") +
+                ProcField(proc + QStringLiteral("smaps_rollup"), "Private_Dirty")};
+}
+
+// The parent's pid from /proc/<pid>/stat; the command name in parentheses may
+// hold spaces, so the fields are counted after its closing one.
+qint64 ParentOf(const QString& pid) {
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray stat = file.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() : -1;
+}
+
+// The kamora-bot-nox processes whose parent is `parent`.
+std::vector<qint64> BotChildren(qint64 parent, const QString& botProgram) {
+    std::vector<qint64> pids;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number || ParentOf(entry) != parent) {
+            continue;
+        }
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == botProgram) {
+            pids.push_back(pid);
+        }
+    }
+    return pids;
+}
+
+QString AccountName(int i) {
+    return QStringLiteral("account%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+}
+
+kamora::sim::SimOptions SimWithAccounts(int count) {
+    kamora::sim::SimOptions options;
+    for (int i = 0; i < count; ++i) {
+        kamora::sim::Account account;
+        account.portal = i % 2;
+        account.login = i % 2 == 0 ? "player" + std::to_string(i + 1) + "@kamora.test"
+                                   : "player" + std::to_string(i + 1) + "@mail.ru";
+        account.password = "pass-" + std::to_string(i + 1);
+        account.friends = {"11", "22"};
+        options.accounts.push_back(account);
+    }
+    return options;
+}
+
+// An account folder per sim account, its password in the clear as older
+// files hold it ("Сохранить логин и пароль" keeps the sign-in), and the list
+// of running accounts naming them all, so that the window starts every one.
+// All written whole before the window starts.
+bool WriteAccounts(const QString& root, const kamora::sim::SimServer& sim, int count) {
+    QSet<QString> names;
+    for (int i = 0; i < count; ++i) {
+        const kamora::sim::Account& account = sim.Accounts().at(static_cast<size_t>(i));
+        const QString folder = QDir(root).filePath(AccountName(i));
+        const QByteArray options =
+            kamora::ToCp1251(QStringLiteral("[user]\r\nportal=%1\r\nlogin=%2\r\npass=%3\r\n"
+                                            "[Options]\r\nsCheckBox28=1\r\n")
+                                 .arg(account.portal)
+                                 .arg(QString::fromStdString(account.login),
+                                      QString::fromStdString(account.password)));
+        if (!QDir().mkpath(folder) ||
+            !kamora::test::WriteWholeFile(QDir(folder).filePath(QStringLiteral("options.ini")),
+                                          options)) {
+            return false;
+        }
+        names.insert(AccountName(i));
+    }
+    return kamora::WriteRunningList(root, names);
+}
+
+int PlayedFirstCycle(const QString& root, int count) {
+    int played = 0;
+    for (int i = 0; i < count; ++i) {
+        if (QFile::exists(kamora::BotStatePath(QDir(root).filePath(AccountName(i))))) {
+            ++played;
+        }
+    }
+    return played;
+}
+
+// Still the bot it was: a pid that has been taken again is left alone.
+bool StillBot(qint64 pid, const QString& botProgram) {
+    return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == botProgram;
+}
+
+double Mb(qint64 kb) {
+    return static_cast<double>(kb) / 1024.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    kamora::test::KeepToThisMachine();
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20;
+    const QString program = QFileInfo(argc > 2 ? QString::fromLocal8Bit(argv[2])
+                                               : QCoreApplication::applicationDirPath() +
+                                                     QStringLiteral("/../app/kamora-accounts"))
+                                .absoluteFilePath();
+    // The window starts the bot beside itself.
+    const QString botProgram =
+        QFileInfo(QFileInfo(program).dir().filePath(QStringLiteral("kamora-bot-nox")))
+            .canonicalFilePath();
+    if (!QFile::exists(program) || botProgram.isEmpty() || count < 1) {
+        std::fprintf(stderr, "usage: %s [N] [path/to/kamora-accounts]\n", argv[0]);
+        return 2;
+    }
+
+    kamora::sim::SimServer sim(SimWithAccounts(count));
+    sim.Start();
+    const QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("accounts"));
+    const QString ini = dir.filePath(QStringLiteral("kamora.ini"));
+    if (!dir.isValid() ||
+        !kamora::test::WriteWholeFile(ini, QByteArray::fromStdString(sim.KamoraIni())) ||
+        !WriteAccounts(root, sim, count)) {
+        std::fprintf(stderr, "cannot write the accounts in %s\n", qPrintable(dir.path()));
+        return 2;
+    }
+
+    // No session bus: the saved passwords stay in the key file of the data
+    // folder given here, away from the player's own keyring and folders.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    QProcess window;
+    window.setProcessEnvironment(env);
+    window.setWorkingDirectory(dir.path());
+    window.setStandardOutputFile(dir.filePath(QStringLiteral("out.txt")));
+    window.setStandardErrorFile(dir.filePath(QStringLiteral("err.txt")));
+    window.start(program, {QStringLiteral("--folder"), root, QStringLiteral("--config"), ini,
+                           QStringLiteral("--time-scale"), QString::number(kTimeScale)});
+    if (!window.waitForStarted()) {
+        std::fprintf(stderr, "cannot start %s\n", qPrintable(program));
+        return 1;
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    bool ready = false;
+    while (window.state() == QProcess::Running && timer.elapsed() < kReadyTimeoutMs) {
+        if (PlayedFirstCycle(root, count) == count) {
+            ready = true;
+            break;
+        }
+        QThread::msleep(200);
+        QCoreApplication::processEvents();  // QProcess learns of an exit here
+    }
+    int status = 0;
+    if (ready) {
+        std::printf("%d bots played their first cycle after %.1f s\n", count,
+                    static_cast<double>(timer.elapsed()) / 1000.0);
+        // The cycles' last answers are being freed; let the processes settle.
+        QThread::msleep(2000);
+        const Memory own = MemoryOf(window.processId());
+        const std::vector<qint64> bots = BotChildren(window.processId(), botProgram);
+        Memory sum;
+        for (const qint64 pid : bots) {
+            const Memory memory = MemoryOf(pid);
+            sum.rssKb += memory.rssKb;
+            sum.pssKb += memory.pssKb;
+            sum.privateKb += memory.privateKb;
+        }
+        const int n = static_cast<int>(bots.size());
+        std::printf("accounts window: VmRSS %.1f MB, VmHWM %.1f MB, Pss %.1f MB, private %.1f MB\n",
+                    Mb(own.rssKb), Mb(own.hwmKb), Mb(own.pssKb), Mb(own.privateKb));
+        if (n > 0) {
+            std::printf(
+                "%d bots: summed Pss %.1f MB (%.1f MB a bot), summed VmRSS %.1f MB, "
+                "private %.2f MB a bot\n",
+                n, Mb(sum.pssKb), Mb(sum.pssKb) / n, Mb(sum.rssKb), Mb(sum.privateKb) / n);
+        }
+        if (n != count) {
+            std::fprintf(stderr, "the window runs %d bots, not %d\n", n, count);
+            status = 1;
+        }
+    } else {
+        std::fprintf(stderr, "only %d of %d bots played their first cycle\n",
+                     PlayedFirstCycle(root, count), count);
+        status = 1;
+    }
+
+    // The window stops its bots politely when asked to end (SIGTERM), as at
+    // a log-out; a bot it left behind is ended here, by its pid.
+    const std::vector<qint64> bots = BotChildren(window.processId(), botProgram);
+    window.terminate();
+    if (!window.waitForFinished(kEndTimeoutMs)) {
+        std::fprintf(stderr, "the window did not end; killed\n");
+        window.kill();
+        window.waitForFinished();
+        status = 1;
+    }
+    for (const qint64 pid : bots) {
+        if (StillBot(pid, botProgram)) {
+            std::fprintf(stderr, "bot %lld outlived the window; killed\n",
+                         static_cast<long long>(pid));
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+            status = 1;
+        }
+    }
+    if (status != 0) {
+        QFile err(dir.filePath(QStringLiteral("err.txt")));
+        if (err.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "the window said:\n%s\n", err.readAll().constData());
+        }
+    }
+    sim.Stop();
+    return status;
+}
