@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -54,7 +55,9 @@ TEST(WindowCallName, FollowsTheFolderNotItsSpelling) {
     EXPECT_EQ(WindowCallName(folder), WindowCallName(folder + QStringLiteral("/../бот/.")));
     EXPECT_NE(WindowCallName(folder), WindowCallName(other));
     const QString link = root.filePath(QStringLiteral("ссылка"));
-    if (QFile::link(folder, link)) {
+    // A symbolic link only: on Windows QFile::link makes a shortcut file,
+    // which is a file of its own, not the folder under another name.
+    if (QFile::link(folder, link) && QFileInfo(link).isSymbolicLink()) {
         EXPECT_EQ(WindowCallName(folder), WindowCallName(link));
     }
 }

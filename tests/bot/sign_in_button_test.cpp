@@ -46,11 +46,16 @@ TEST_F(SignInTest, TrimmedFormSignsInStartsTheBotAndKeepsTheProtectedPassword) {
     EXPECT_FALSE(stored.contains(QString::fromStdString(VkAccount().password)));
     EXPECT_EQ(bot_->SavedPassword(), QString::fromStdString(VkAccount().password));
     EXPECT_FALSE(bot_->SignInRunning());
-    // The player learns where the key of that password is kept.
-    EXPECT_EQ(LogCount(QStringLiteral("Ключ сохранённого пароля хранится в файле %1.")
-                           .arg(vault_->KeyFilePath())),
-              1)
-        << LogMessages().join('|').toStdString();
+    // The player learns where the key of that password is kept, where the
+    // vault has a choice of stores (Windows keeps it for the user alone).
+    if (vault_->KeyHolder()) {
+        EXPECT_EQ(LogCount(QStringLiteral("Ключ сохранённого пароля хранится в файле %1.")
+                               .arg(vault_->KeyFilePath())),
+                  1)
+            << LogMessages().join('|').toStdString();
+    } else {
+        EXPECT_TRUE(LogMessages().filter(QStringLiteral("Ключ сохранённого пароля")).isEmpty());
+    }
 
     // Once running, the button does nothing.
     const auto before = SocialRequests();
