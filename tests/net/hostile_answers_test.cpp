@@ -16,6 +16,7 @@
 #include "net/retries_cancelled.h"
 #include "net_fixture.h"
 #include "streaming_server.h"
+#include "support/under_wine.h"
 
 namespace kamora::test {
 namespace {
@@ -200,7 +201,10 @@ TEST_F(HostileAnswerTest, AHeadPastItsBoundFails) {
         EXPECT_EQ(result.ok, c.ok) << result.error.toStdString();
         if (!c.ok) {
             EXPECT_TRUE(result.body.isEmpty());
-            if (c.headerLines.size() < 100 * 1024) {
+            // Qt reads a head this long whole, and the bound is what cuts it.
+            // Under Wine Qt's Windows side stops reading it by itself and the
+            // attempt fails on its silence instead: failed all the same.
+            if (c.headerLines.size() < 100 * 1024 && !RunsUnderWine()) {
                 EXPECT_TRUE(result.error.contains(QStringLiteral("head is larger than")))
                     << result.error.toStdString();
             }
