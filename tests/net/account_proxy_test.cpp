@@ -12,6 +12,7 @@
 #include "net/retries_cancelled.h"
 #include "net_fixture.h"
 #include "sim/proxy_server.h"
+#include "support/under_wine.h"
 
 namespace kamora::test {
 namespace {
@@ -129,6 +130,10 @@ TEST_P(AccountProxyTest, GameSocialAndProbeAllLeaveThroughTheProxyWhichResolvesT
 }
 
 TEST_P(AccountProxyTest, HttpsGoesThroughTheProxysTunnel) {
+    if (RunsUnderWine()) {
+        GTEST_SKIP() << "Wine's schannel cannot serve TLS to itself: this in-process server's "
+                        "handshake never ends. The tunnel is the same code on every system";
+    }
     TrustLoopbackCertificate trust;
     LocalHttpServer secure("over tls");
     secure.UseTls(LoopbackCertificate(), LoopbackKey());
