@@ -189,7 +189,9 @@ TEST_F(HostileAnswerTest, AHeadPastItsBoundFails) {
         {"one line of 10 MB", "X-Long: " + QByteArray(10000000, 'a') + "\r\n", false},
         {"a cookie of 16 KiB", "Set-Cookie: a=" + QByteArray(16 * 1024, 'c') + "\r\n", true},
     };
-    network_->IdHTTP1().SetTransferTimeout(2000);
+    // Under Wine a long head line comes in slowly enough, on a busy machine,
+    // to pass two seconds of silence.
+    network_->IdHTTP1().SetTransferTimeout(RunsUnderWine() ? 10000 : 2000);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         LocalHttpServer server([&](QTcpSocket& socket, const QByteArray&) {
