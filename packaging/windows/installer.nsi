@@ -56,13 +56,37 @@ VIAddVersionKey /LANG=${LANG_RUSSIAN} "LegalCopyright" "© 2026 Kamora bot maint
 
 Var WorkDir
 
+; The programs of the install, named once: finding the running ones, deleting
+; them and checking that they went all go through this list.
+!macro FOR_EACH_PROGRAM DO
+    !insertmacro ${DO} "kamora-bot.exe"
+    !insertmacro ${DO} "kamora-bot-nox.exe"
+    !insertmacro ${DO} "kamora-accounts.exe"
+    !insertmacro ${DO} "kamora-sim.exe"
+!macroend
+; $R3 = 1 when $5 (a process's image) is one of them.
+!macro MATCH_PROGRAM NAME
+    ${If} $5 == "$INSTDIR\${NAME}"
+        StrCpy $R3 1
+    ${EndIf}
+!macroend
+!macro DELETE_PROGRAM NAME
+    Delete "$INSTDIR\${NAME}"
+!macroend
+; $R3 = 1 when one of them is still there.
+!macro PROGRAM_LEFT NAME
+    ${If} ${FileExists} "$INSTDIR\${NAME}"
+        StrCpy $R3 1
+    ${EndIf}
+!macroend
+
 Function .onInit
     StrCpy $WorkDir "$DOCUMENTS\${PRODUCT}"
 FunctionEnd
 
 ; The programs of the install in $INSTDIR that run now, each visited:
 ; $R1 = 0 only counts them, 1 asks each to stop, 2 ends each by force; $R2 is
-; how many ran. Only the three programs of this folder count: a copy unpacked
+; how many ran. Only the programs of this folder count: a copy unpacked
 ; from the zip elsewhere, or another install, is someone else's.
 !macro RUNNING_PROGRAMS un
 Function ${un}VisitRunning
@@ -72,6 +96,7 @@ Function ${un}VisitRunning
     Push $3
     Push $4
     Push $5
+    Push $R3
     StrCpy $R2 0
     ; TH32CS_SNAPPROCESS
     System::Call 'kernel32::CreateToolhelp32Snapshot(i 2, i 0) p .r0'
@@ -92,9 +117,9 @@ Function ${un}VisitRunning
                     StrCpy $5 ""
                 ${EndIf}
                 ; "==" ignores letter case, as Windows' paths do.
-                ${If} $5 == "$INSTDIR\kamora-bot.exe"
-                ${OrIf} $5 == "$INSTDIR\kamora-bot-nox.exe"
-                ${OrIf} $5 == "$INSTDIR\kamora-sim.exe"
+                StrCpy $R3 0
+                !insertmacro FOR_EACH_PROGRAM MATCH_PROGRAM
+                ${If} $R3 = 1
                     IntOp $R2 $R2 + 1
                     ${If} $R1 = 1
                         Push $3
@@ -110,6 +135,7 @@ Function ${un}VisitRunning
         System::Free $1
         System::Call 'kernel32::CloseHandle(p r0)'
     ${EndIf}
+    Pop $R3
     Pop $5
     Pop $4
     Pop $3
@@ -303,15 +329,13 @@ Section "Uninstall"
     RMDir /r "$INSTDIR\platforms"
     RMDir /r "$INSTDIR\styles"
     RMDir /r "$INSTDIR\tls"
-    Delete "$INSTDIR\kamora-bot.exe"
-    Delete "$INSTDIR\kamora-bot-nox.exe"
-    Delete "$INSTDIR\kamora-sim.exe"
+    !insertmacro FOR_EACH_PROGRAM DELETE_PROGRAM
     Delete "$INSTDIR\*.dll"
     ; A program that could not be ended keeps its file: said, and the
     ; uninstaller stays to be run again.
-    ${If} ${FileExists} "$INSTDIR\kamora-bot.exe"
-    ${OrIf} ${FileExists} "$INSTDIR\kamora-bot-nox.exe"
-    ${OrIf} ${FileExists} "$INSTDIR\kamora-sim.exe"
+    StrCpy $R3 0
+    !insertmacro FOR_EACH_PROGRAM PROGRAM_LEFT
+    ${If} $R3 = 1
         MessageBox MB_OK|MB_ICONSTOP "Не удалось удалить программы из $INSTDIR: бот ещё запущен. Закройте его (меню значка в трее — «Выход») и запустите удаление снова." /SD IDOK
         SetErrorLevel 2
         Abort

@@ -206,13 +206,17 @@ wine "$SETUP" /S
 INSTDIR="$USER_DIR/AppData/Local/Programs/Kamora Bot"
 STARTMENU="$USER_DIR/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
 WORKDIR="$USER_DIR/Documents/Kamora Bot"
-for f in kamora-bot.exe kamora-bot-nox.exe kamora-sim.exe platforms/qwindows.dll uninstall.exe; do
+for f in kamora-bot.exe kamora-bot-nox.exe kamora-accounts.exe kamora-sim.exe platforms/qwindows.dll uninstall.exe; do
     [ -f "$INSTDIR/$f" ] || fail "the installer left no $f"
 done
 [ -f "$STARTMENU/Kamora Bot.lnk" ] || fail "no Start-menu shortcut"
 [ ! -e "$USER_DIR/Desktop/Kamora Bot.lnk" ] || fail "a desktop shortcut nobody asked for"
 [ -d "$WORKDIR" ] || fail "no working folder $WORKDIR"
 echo "installed silently into $INSTDIR"
+# The installed programs play the sim's world too: the kamora.ini of the
+# working folder points them at it (without it they would go to the real
+# servers, which KAMORA_LOOPBACK_ONLY refuses at start).
+cp "$APP/kamora.ini" "$WORKDIR/"
 
 (cd "$WORK" && exec wine start /unix "$STARTMENU/Kamora Bot.lnk" >"$WORK/shortcut.out" 2>&1) &
 WINE_PIDS+=($!)
@@ -227,9 +231,9 @@ until_true 30 "the running copy closed by the installer" test ! -e "$WORKDIR/kam
 [ -f "$INSTDIR/kamora-bot.exe" ] || fail "the second install left no kamora-bot.exe"
 echo "a second install closed the running copy politely (its folder lock released) and installed"
 
-# The uninstaller with the install's window and console bot running, each
-# with the autostart entry the window writes for its folder; the zip's world
-# runs on beside them.
+# The uninstaller with the install's window, console bot and accounts window
+# running, the first two with the autostart entry the window writes for its
+# folder; the zip's world runs on beside them.
 printf '[user]\r\nlogin=kept\r\n' >"$WORKDIR/options.ini"
 mkdir -p "$WORKDIR/log"
 printf '8:00:00:\tkept\r\n' >"$WORKDIR/log/log2026-01-01.txt"
@@ -243,7 +247,14 @@ cp "$APP/kamora.ini" "$SERVER/"
     --login "$LOGIN" >"$WORK/installed-nox.out" 2>&1) &
 installed_nox=$!
 WINE_PIDS+=("$installed_nox")
+ACCOUNTS="$DRIVE_C/accounts"
+mkdir -p "$ACCOUNTS"
+(cd "$ACCOUNTS" && exec wine "$INSTDIR/kamora-accounts.exe" --folder "$(winpath "$ACCOUNTS")" \
+    --config "$(winpath "$APP/kamora.ini")" >"$WORK/installed-accounts.out" 2>&1) &
+installed_accounts=$!
+WINE_PIDS+=("$installed_accounts")
 until_true 120 "the installed window holding its folder" test -e "$WORKDIR/kamora-bot.lock"
+until_true 120 "the installed accounts window holding its folder" test -e "$ACCOUNTS/kamora-bot.lock"
 until_true 180 "the installed console bot signed in" grep -q 'Вход выполнен' "$WORK/installed-nox.out"
 RUN='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 # As the program writes them: "<program>" --minimized --folder "<folder>".
@@ -259,12 +270,13 @@ timeout 300 wine "$INSTDIR/uninstall.exe" /S || status=$?
 # The uninstaller proper runs as a copy of itself and returns at once.
 ended "$installed_window" 120 || fail "the uninstaller left the installed kamora-bot.exe running"
 ended "$installed_nox" 60 || fail "the uninstaller left the installed kamora-bot-nox.exe running"
-for what in installed_window installed_nox; do
+ended "$installed_accounts" 60 || fail "the uninstaller left the installed kamora-accounts.exe running"
+for what in installed_window installed_nox installed_accounts; do
     status=0
     wait "${!what}" || status=$?
     [ "$status" -eq 0 ] || fail "$what ended with $status, not stopped politely"
 done
-[ ! -e "$WORKDIR/kamora-bot.lock" ] && [ ! -e "$SERVER/kamora-bot.lock" ] ||
+[ ! -e "$WORKDIR/kamora-bot.lock" ] && [ ! -e "$SERVER/kamora-bot.lock" ] && [ ! -e "$ACCOUNTS/kamora-bot.lock" ] ||
     fail "a bot ended by the uninstaller left its folder lock"
 until_true 60 "the uninstaller's end" test ! -e "$INSTDIR/uninstall.exe"
 left=""
@@ -281,7 +293,7 @@ if grep -q 'kamora-bot-Kamora_Bot-0a1b2c3d\|kamora-bot-server-4e5f6a7b' <<<"$run
 fi
 grep -q 'kamora-bot-Kamora_Bot-8c9d0e1f' <<<"$run" || fail "the uninstaller removed the zip copy's autostart entry"
 kill -0 "$sim" 2>/dev/null || fail "the uninstaller ended the zip's kamora-sim.exe"
-echo "uninstalled beside the running bots: both ended politely; programs and their autostart entries" \
+echo "uninstalled beside the running bots: all three ended politely; programs and their autostart entries" \
     "removed; options.ini, log and the zip's programs kept"
 
 kill -INT "$sim"
