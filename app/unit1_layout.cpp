@@ -38,7 +38,6 @@ namespace {
 constexpr int kClientWidth = 446;
 constexpr int kClientHeight = 290;
 constexpr int kStatusBarHeight = 22;
-constexpr int kSignInSideWidth = 214;
 
 QLabel* BoldLabel(const QString& name, const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -69,9 +68,13 @@ void TForm1::CreateControls() {
     RegisterResources();
     setObjectName(QStringLiteral("TForm1"));
     setAttribute(Qt::WA_StyledBackground);
+    // A fixed-size window: no maximise button, and on Windows a thin frame
+    // instead of a sizing one. With a sizing frame Wine tells the X window
+    // manager the window may be resized, and openbox then offers to maximise
+    // it (and does, garbling it), whatever the title bar's buttons say.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setWindowIcon(QIcon(QStringLiteral(":/icons/kamora.png")));
     setFont(WindowFont());
     setPalette(GarnetPalette());
@@ -154,14 +157,14 @@ QWidget* TForm1::CreateSignInPage() {
     auto* paneLayout = new QHBoxLayout(pane);
     paneLayout->setContentsMargins(4, 2, 4, 4);
     paneLayout->addWidget(CreateSignInGroup(pane));
-    // The side column's width is fixed as the group's is: its contents come
-    // and go during a sign-in, and neither column may move when they do.
+    // The side column takes what the fixed-width group leaves of the fixed
+    // window, so its width is fixed too: its contents come and go during a
+    // sign-in, and neither column may move when they do. All of that width is
+    // the check boxes': with Windows' Tahoma their captions need nearly all.
     auto* side = new QWidget(pane);
     side->setObjectName(QStringLiteral("SignInSide"));
     side->setLayout(CreateSignInSide(side));
-    side->setFixedWidth(kSignInSideWidth);
-    paneLayout->addWidget(side);
-    paneLayout->addStretch(1);
+    paneLayout->addWidget(side, 1);
     stepLayout->addWidget(pane, 1);
     return page;
 }
@@ -258,7 +261,7 @@ QLayout* TForm1::CreateSignInSide(QWidget* parent) {
     busyRow->addWidget(cancelSignIn_);
 
     auto* side = new QVBoxLayout;
-    side->setContentsMargins(6, 8, 0, 0);
+    side->setContentsMargins(2, 8, 0, 0);
     side->setSpacing(4);
     side->addWidget(autoSignInBox_);
     side->addWidget(autoStartBox_);

@@ -185,6 +185,15 @@ window=$!
 WINE_PIDS+=("$window")
 until_true 180 "first cycle of the window" todays_log_has "$WINDOW" 'Выполнили задание на зоне.'
 until_true 60 "password protected by DPAPI in options.ini" grep -q "^pass=enc1d:" "$WINDOW/options.ini"
+# A fixed-size window, as the X window manager learns it from Wine: the same
+# least and largest size, so no manager offers to resize or maximise it.
+frame=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) " *Kamora@BotMaster.*/\1/p' | head -n 1)
+[ -n "$frame" ] || fail "no X window of kamora-bot.exe among: $(xwininfo -root -tree | grep -o "\"[^\"]*\"" | sort -u | tr "\n" " ")"
+hints=$(xprop -id "$frame" WM_NORMAL_HINTS)
+least=$(sed -n 's/.*minimum size: \(.*\)$/\1/p' <<<"$hints")
+largest=$(sed -n 's/.*maximum size: \(.*\)$/\1/p' <<<"$hints")
+[ -n "$least" ] && [ "$least" = "$largest" ] || fail "the window may be resized or maximised: $hints"
+echo "the window is of one size ($least) for the window manager"
 if [ -n "$SHOT" ]; then
     # The screen as Wine shows it: the window and, top right, the tray with
     # the bot's icon.

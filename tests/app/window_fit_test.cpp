@@ -2,6 +2,7 @@
 // 127 characters, the opened log list as wide as its entries, the
 // publisher's button inside the window, and what ends the failing badge. The
 // real window on a real bot, offscreen.
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "app/buttons.h"
 #include "app/log_list.h"
 #include "app/status_summary.h"
 #include "window_fixture.h"
@@ -124,6 +126,49 @@ TEST_F(WindowTest, TheOpenedLogListIsAsWideAsItsEntriesAndTheClosedBoxEndsWithAn
     auto* status = Find<QLabel>("StatusLabel");
     EXPECT_TRUE(status->text().startsWith("Энергия: ")) << status->text().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return status->width() >= status->sizeHint().width(); }));
+}
+
+// Every caption whole, with the fonts of the system the test runs on (under
+// Wine, Windows' Tahoma): each check box, button and one-line label is given at
+// least the width its text needs, and lies wholly inside the window.
+void ExpectEveryCaptionWhole(const QWidget& window, const char* page) {
+    const QRect inside = window.rect();
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&window) || widget->window() != &window) {
+            continue;
+        }
+        const auto* label = qobject_cast<const QLabel*>(widget);
+        const bool caption = qobject_cast<const QAbstractButton*>(widget) != nullptr ||
+                             (label != nullptr && !label->wordWrap() && !label->text().isEmpty());
+        if (!caption || widget->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored) {
+            continue;
+        }
+        const QRect at(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+        const QString text =
+            label != nullptr ? label->text() : qobject_cast<const QAbstractButton*>(widget)->text();
+        const std::string what =
+            QStringLiteral("%1: %2 \"%3\"").arg(page, widget->objectName(), text).toStdString();
+        if (const auto* wrapping = qobject_cast<const WrappingButton*>(widget)) {
+            // Its caption wraps at spaces: every word must fit on a line.
+            for (const QString& word : wrapping->text().split(u' ')) {
+                EXPECT_LE(wrapping->fontMetrics().horizontalAdvance(word), wrapping->width() - 8)
+                    << what;
+            }
+        } else {
+            EXPECT_GE(widget->width(), widget->sizeHint().width()) << what;
+        }
+        EXPECT_TRUE(inside.contains(at))
+            << what << " at " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+    }
+}
+
+TEST_F(WindowTest, EveryCaptionOfBothPagesIsWholeAndInsideTheWindow) {
+    Open().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    ExpectEveryCaptionWhole(*form_, "sign-in page");
+    form_->EnterRunningState();
+    QTest::qWait(0);
+    ExpectEveryCaptionWhole(*form_, "running page");
 }
 
 TEST_F(WindowTest, ARequestThatGoesThroughEndsTheFailingState) {
