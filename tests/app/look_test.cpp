@@ -11,7 +11,10 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPalette>
+#include <QScreen>
+#include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <cmath>
 
 #include "window_fixture.h"
@@ -169,6 +172,73 @@ TEST_P(Look, EveryLabelOfTheWindowIsReadable) {
     form_->EnterRunningState();
     measure("TodayTotals");
     measure("StatusLabel");
+}
+
+// What the display itself shows, not what the widget draws into a picture of
+// its own: the screen's pixels where the box stands. On an X server without
+// a compositor, a box drawn into a window the server cannot show reads black
+// there while its own grab reads right. Only on a real display (the xcb or
+// windows platform, as the on-screen test entries run it).
+class OnScreen : public WindowTest {
+  protected:
+    void SetUp() override {
+        const QString platform = QGuiApplication::platformName();
+        if (platform != u"xcb" && platform != u"windows") {
+            GTEST_SKIP() << "no display to read back (" << platform.toStdString() << ")";
+        }
+        WindowTest::SetUp();
+    }
+};
+
+TEST_F(OnScreen, AMessageBoxAndATooltipAreReadableOnTheScreenItself) {
+    Open().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    SetMessageSink({});  // the real box
+    double boxText = 0;
+    double tipText = 0;
+    bool seen = false;
+    QTimer::singleShot(200, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            return;
+        }
+        seen = true;
+        if (QTest::qWaitForWindowExposed(box)) {
+            QTest::qWait(300);  // painted and flushed to the server
+            auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            const QRect area(label->mapToGlobal(QPoint(0, 0)), label->size());
+            const QImage screen =
+                box->screen()
+                    ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                    .toImage();
+            boxText = TextContrast(screen, screen.rect());
+        }
+        box->accept();
+    });
+    form_->ShowMessage(QStringLiteral("Сначало введите логин и пароль."));
+    ASSERT_TRUE(seen) << "no message box came up";
+    EXPECT_GE(boxText, 4.5) << "the box's text is not on the screen";
+
+    auto* box = form_->findChild<QCheckBox*>(QStringLiteral("AutoSignIn"));
+    const QPoint at = box->mapToGlobal(box->rect().center());
+    QToolTip::showText(at, box->toolTip(), box);
+    QWidget* tip = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->inherits("QTipLabel") && top->isVisible()) {
+                tip = top;
+            }
+        }
+        return tip != nullptr;
+    }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tip));
+    QTest::qWait(300);
+    const QRect area(tip->mapToGlobal(QPoint(0, 0)), tip->size());
+    const QImage screen =
+        tip->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    tipText = TextContrast(screen, screen.rect().adjusted(2, 2, -2, -2));
+    QToolTip::hideText();
+    EXPECT_GE(tipText, 4.5) << "the tooltip's text is not on the screen";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, Look,
