@@ -1,10 +1,11 @@
 #include "app/command_input.h"
 
+#include "app/standard_input.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 #include <atomic>
-#include <cstdio>
 #include <thread>
 
 namespace kamora {
@@ -16,25 +17,40 @@ struct CommandInput::Shared {
     std::atomic<bool> listening{true};
 };
 
+void CommandInput::Hand(const std::shared_ptr<Shared>& shared, const QPointer<CommandInput>& self,
+                        const QString& line) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (line.isEmpty() || app == nullptr || !shared->listening) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        app,
+        [self, line] {
+            if (self) {
+                self->onLine_(line);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 CommandInput::CommandInput(std::function<void(const QString&)> onLine)
     : shared_(std::make_shared<Shared>()), onLine_(std::move(onLine)) {
     const QPointer<CommandInput> self(this);
     std::thread([shared = shared_, self] {
-        char buffer[256];
-        while (shared->listening && std::fgets(buffer, sizeof buffer, stdin) != nullptr) {
-            const QString line = QString::fromUtf8(buffer).trimmed();
-            QCoreApplication* app = QCoreApplication::instance();
-            if (line.isEmpty() || app == nullptr || !shared->listening) {
-                continue;
+        constexpr qint64 kLongestLine = 4096;
+        char buffer[512];
+        QByteArray pending;
+        qint64 got = 0;
+        while (shared->listening && (got = ReadStandardInput(buffer, sizeof buffer)) > 0) {
+            pending.append(buffer, got);
+            for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+                const QString line = QString::fromUtf8(pending.left(end)).trimmed();
+                pending.remove(0, end + 1);
+                Hand(shared, self, line);
             }
-            QMetaObject::invokeMethod(
-                app,
-                [self, line] {
-                    if (self) {
-                        self->onLine_(line);
-                    }
-                },
-                Qt::QueuedConnection);
+            if (pending.size() > kLongestLine) {
+                pending.clear();  // no command is this long
+            }
         }
     }).detach();
 }
