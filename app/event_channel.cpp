@@ -144,6 +144,14 @@ void EventChannel::SetFailing(bool failing, const QDateTime& when) {
     Send(event);
 }
 
+void EventChannel::Report(const BotReport& report) {
+    BotEvent event;
+    event.kind = BotEventKind::Report;
+    event.time = report.at;
+    event.report = report;
+    Send(event);
+}
+
 void EventChannel::End(int exitCode, const QString& message) {
     BotEvent event;
     event.kind = BotEventKind::Exit;

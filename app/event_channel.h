@@ -29,6 +29,9 @@ class EventChannel : public QObject {
     // Reports what `bot` does from now on; `login` tells the login it signs
     // in with. Today's totals start from the day's log file.
     void Watch(Bot& bot, std::function<QString()> login);
+    // "report": a moment the player may need to hear of, for the watcher to
+    // tell (the bot itself then tells no one).
+    void Report(const BotReport& report);
     // "exit", once: later calls change nothing.
     void End(int exitCode, const QString& message = {});
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/command_input.h"
 #include "app/command_line.h"
 #include "app/event_channel.h"
 #include "app/headless_front_end.h"
@@ -89,7 +90,8 @@ struct HeadlessOptions {
     bool keyFile = false;  // the saved password's key in the key file, never the keyring
     bool telegramTest = false;
     bool setTelegramToken = false;
-    QStringList folders;  // of --status
+    bool noTelegram = false;  // the watcher of --events tells the player instead
+    QStringList folders;      // of --status
     QString portal;
     QString login;
     bool loginSet = false;
@@ -112,6 +114,7 @@ std::optional<HeadlessOptions> ParseOptions(int& exitCode) {
     parser.addOption({QStringLiteral("key-file"), QString()});
     parser.addOption({QStringLiteral("telegram-test"), QString()});
     parser.addOption({QStringLiteral("set-telegram-token"), QString()});
+    parser.addOption({QStringLiteral("no-telegram"), QString()});
     if (!parser.parse(QCoreApplication::arguments())) {
         Err() << "kamora-bot: " << parser.errorText() << "\n\n" << HeadlessUsageText() << Qt::flush;
         exitCode = kExitUsage;
@@ -134,6 +137,7 @@ std::optional<HeadlessOptions> ParseOptions(int& exitCode) {
     options.keyFile = parser.isSet(QStringLiteral("key-file"));
     options.telegramTest = parser.isSet(QStringLiteral("telegram-test"));
     options.setTelegramToken = parser.isSet(QStringLiteral("set-telegram-token"));
+    options.noTelegram = parser.isSet(QStringLiteral("no-telegram"));
     options.folders = parser.positionalArguments();
     if ((options.json || !options.folders.isEmpty()) && !options.status) {
         Err() << "kamora-bot: "
@@ -209,8 +213,29 @@ int PlayUntilStopped(const HeadlessOptions& options, const ServiceConfig& config
     Bot bot(config, clock, vault);
     HeadlessFrontEnd ui(bot);
     bot.AttachFrontEnd(&ui);
-    // When [Telegram] is set up, the bot's reports reach the player's phone.
-    const TelegramLink telegram = LinkTelegram(bot, ui, vault, config);
+    // With --events the reports go out as lines too, for the watcher; and
+    // the watcher may ask for a cycle now.
+    std::unique_ptr<ReportingFrontEnd> reported;
+    std::unique_ptr<LoneBotCommands> asked;
+    std::unique_ptr<CommandInput> input;
+    FrontEnd* front = &ui;
+    if (events != nullptr) {
+        reported = std::make_unique<ReportingFrontEnd>(
+            ui, [] { return AccountName{}; },
+            [events](const AccountName&, const BotReport& report) { events->Report(report); });
+        front = reported.get();
+        bot.AttachFrontEnd(front);
+        asked = std::make_unique<LoneBotCommands>(bot);
+        input = std::make_unique<CommandInput>([&asked](const QString& line) {
+            if (line == QStringLiteral("cycle")) {
+                asked->RunCycle({});
+            }
+        });
+    }
+    // When [Telegram] is set up, the bot's reports reach the player's phone,
+    // unless the program that started it tells the player itself.
+    const TelegramLink telegram =
+        options.noTelegram ? TelegramLink{} : LinkTelegram(bot, *front, vault, config);
     if (events == nullptr) {
         QObject::connect(&bot.Log(), &ActivityLog::LineAdded,
                          [](const QString& line) { Out() << line << Qt::endl; });
@@ -307,6 +332,10 @@ int RunHeadlessBot() {
     }
     if (options->setTelegramToken) {
         QTextStream in(stdin);
+        FolderLock lock;
+        if (const int refused = TakeFolder(lock); refused != kExitOk) {
+            return refused;
+        }
         return StoreTelegramToken(in, Out(), Err());
     }
     const auto clock = MakeClock(options->timeScale);

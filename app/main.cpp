@@ -119,7 +119,8 @@ int RunWindow(const QStringList& arguments, const WindowOptions& options) {
     menu.insertAction(menu.actions().isEmpty() ? nullptr : menu.actions().last(), telegramAction);
     QObject::connect(telegramAction, &QAction::triggered, &form, [&] {
         TelegramDialog dialog(
-            bot.TheSettings(), vault, config.BotApiUrl, form.LoginText().trimmed(),
+            bot.TheSettings(), vault, config.BotApiUrl,
+            AccountName{form.LoginText().trimmed(), QDir::current().dirName()},
             [&] { telegram = LinkTelegram(bot, form, vault, config); }, &form);
         dialog.exec();
     });

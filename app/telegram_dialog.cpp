@@ -21,12 +21,12 @@
 namespace kamora {
 
 TelegramDialog::TelegramDialog(Settings& settings, PasswordVault& vault, QString botApiUrl,
-                               QString login, std::function<void()> saved, QWidget* parent)
+                               AccountName account, std::function<void()> saved, QWidget* parent)
     : QDialog(parent),
       settings_(settings),
       vault_(vault),
       botApiUrl_(std::move(botApiUrl)),
-      login_(std::move(login)),
+      account_(std::move(account)),
       saved_(std::move(saved)) {
     setWindowTitle(QStringLiteral("Уведомления в Telegram"));
     setObjectName(QStringLiteral("telegramDialog"));
@@ -126,14 +126,17 @@ TelegramSettings TelegramDialog::FromFields() const {
 
 void TelegramDialog::Check() {
     const TelegramSettings values = FromFields();
-    const QString problem = TelegramSetupProblem(values);
+    QString problem = TelegramSetupProblem(values);
+    if (values.chatId == 0 && !chat_->text().trimmed().isEmpty()) {
+        problem = QStringLiteral("номер чата — это число (например, 123456789)");
+    }
     if (!problem.isEmpty()) {
         outcome_->setText(QStringLiteral("Не отправлено: ") + problem + u'.');
         return;
     }
     check_->setEnabled(false);
     outcome_->setText(QStringLiteral("Отправляем…"));
-    SendTelegramTest(values, botApiUrl_, AccountName{login_, QDir::current().dirName()},
+    SendTelegramTest(values, botApiUrl_, account_,
                      [dialog = QPointer<TelegramDialog>(this)](BotApiError error) {
                          if (dialog) {
                              dialog->check_->setEnabled(true);

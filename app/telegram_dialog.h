@@ -1,11 +1,14 @@
 #pragma once
-// "Уведомления в Telegram": the lone window's setup of its folder's
-// [Telegram] group, opened from the tray menu. The saved token is never
-// shown: an empty token field keeps it. "Проверить" sends a test message with
-// what the fields say and tells what came of it.
+// "Уведомления в Telegram": the setup of a [Telegram] group, the lone
+// window's in its folder's options.ini (from the tray menu), the accounts
+// window's in the accounts root. The saved token is never shown: an empty
+// token field keeps it. "Проверить" sends a test message with what the
+// fields say and tells what came of it, or what is missing, unsent.
 
 #include <QDialog>
 #include <functional>
+
+#include "notify/notice_text.h"
 
 class QCheckBox;
 class QLabel;
@@ -24,8 +27,8 @@ class TelegramDialog : public QDialog {
     Q_OBJECT
   public:
     // `saved` runs after the settings were written (the window links the bot
-    // to the new setup).
-    TelegramDialog(Settings& settings, PasswordVault& vault, QString botApiUrl, QString login,
+    // to the new setup). `account` heads the test message.
+    TelegramDialog(Settings& settings, PasswordVault& vault, QString botApiUrl, AccountName account,
                    std::function<void()> saved, QWidget* parent = nullptr);
 
     void Check();  // "Проверить"
@@ -38,7 +41,7 @@ class TelegramDialog : public QDialog {
     Settings& settings_;
     PasswordVault& vault_;
     QString botApiUrl_;
-    QString login_;
+    AccountName account_;
     std::function<void()> saved_;
     QLineEdit* token_ = nullptr;
     QLineEdit* chat_ = nullptr;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QMetaObject>
 
+#include "app/day_summary.h"
 #include "app/status_report.h"
 #include "app/status_summary.h"
 #include "bot/bot.h"
@@ -77,23 +78,7 @@ AccountName LoneAccount(const FrontEnd& frontEnd) {
 }
 
 QString LoneSummaryText(const AccountName& account, const QDateTime& now) {
-    const AccountStatus status = ReadAccountStatus(QDir::currentPath(), now);
-    int failures = 0;
-    for (const DayLogLine& line : ReadDayLog(DayLogPath(QStringLiteral("log"), now.date()))) {
-        if (!line.time.isEmpty() && IsFailureMessage(line.text)) {
-            ++failures;
-        }
-    }
-    QString text =
-        AccountHeading(account) + QStringLiteral(": итоги дня. ") + TodayText(status.today);
-    if (failures > 0) {
-        text += QStringLiteral("\nСбоев сегодня: %1, последний — %2")
-                    .arg(failures)
-                    .arg(status.lastFailure);
-    } else {
-        text += QStringLiteral("\nСбоев сегодня не было.");
-    }
-    return text;
+    return DaySummaryText(account, QDir::currentPath(), now);
 }
 
 TelegramLink LinkTelegram(Bot& bot, FrontEnd& inner, PasswordVault& vault,
@@ -114,8 +99,9 @@ TelegramLink LinkTelegram(Bot& bot, FrontEnd& inner, PasswordVault& vault,
         [notifier](const AccountName& account, const BotReport& report) {
             notifier->OnReport(account, report);
         });
-    notifier->SetSummary(
-        [&inner, &bot] { return LoneSummaryText(LoneAccount(inner), bot.TheClock().Now()); });
+    notifier->SetSummary([&inner, &bot] {
+        return QStringList{LoneSummaryText(LoneAccount(inner), bot.TheClock().Now())};
+    });
     link.commands = std::make_unique<LoneBotCommands>(bot);
     bot.AttachFrontEnd(link.frontEnd.get());
     notifier->ReadCommands(*link.commands);

@@ -19,13 +19,18 @@ const QString kOptions = QStringLiteral("./options.ini");
 }  // namespace
 
 QString TelegramSetupProblem(const TelegramSettings& settings) {
+    QStringList missing;
     if (settings.token.isEmpty()) {
-        return QStringLiteral("не задан токен бота (его выдаёт BotFather)");
+        missing << QStringLiteral("токен бота (его выдаёт BotFather)");
     }
     if (settings.chatId == 0) {
-        return QStringLiteral("не задан номер чата");
+        missing << QStringLiteral("номер чата");
     }
-    return {};
+    if (missing.isEmpty()) {
+        return {};
+    }
+    return (missing.size() == 1 ? QStringLiteral("не задан ") : QStringLiteral("не заданы ")) +
+           missing.join(QStringLiteral(" и "));
 }
 
 void SendTelegramTest(const TelegramSettings& settings, const QString& botApiUrl,

@@ -58,6 +58,12 @@ void AccountBot::Stop() {
     graceTimer_->SetEnabled(true);
 }
 
+void AccountBot::Ask(const QByteArray& word) {
+    if (Running() && !stopAsked_) {
+        process_.write(word + '\n');
+    }
+}
+
 void AccountBot::ReadEvents() {
     while (process_.canReadLine()) {
         const QByteArray line = process_.readLine();

@@ -28,6 +28,8 @@ class AccountBot : public QObject {
     // False when the program could not be started.
     bool Start(const QString& program, const QStringList& arguments, const QString& folder);
     void Stop();
+    // One word a line on the bot's standard input ("cycle").
+    void Ask(const QByteArray& word);
     bool Running() const { return process_.state() != QProcess::NotRunning; }
     bool StopAsked() const { return stopAsked_; }
     qint64 Pid() const { return pid_; }

@@ -38,6 +38,7 @@ struct AccountView {
     QString lastLine;     // the last log line's text
     QDateTime lastLineTime;
     int logLines = 0;      // log lines told since this supervisor began (a new one: +1)
+    int cycles = 0;        // cycles told ended since this supervisor began
     int faults = 0;        // faults in a row, since its last cycle went through
     int exitCode = 0;      // how its last bot ended
     bool crashed = false;  // killed or crashed

@@ -21,6 +21,9 @@ struct Supervisor::Account {
     std::unique_ptr<AccountBot> bot;
     std::unique_ptr<Timer> restartTimer;
     bool wanted = false;  // this supervisor keeps a bot running there
+    // Its bot has told why it cannot go on (a sign-in, a version): its end
+    // then needs no word of its own.
+    bool endExplained = false;
 };
 
 namespace {
@@ -34,6 +37,23 @@ void Arm(Timer& timer, qint64 ms) {
 bool SignedIn(AccountState state) {
     return state == AccountState::Running || state == AccountState::Failing ||
            state == AccountState::Stalled;
+}
+
+bool ExplainsEnd(BotReportKind kind) {
+    return kind == BotReportKind::SignInFailed || kind == BotReportKind::SignInNeedsPlayer ||
+           kind == BotReportKind::VersionRequired;
+}
+
+QString PauseText(qint64 ms) {
+    const qint64 seconds = (ms + 999) / 1000;
+    return seconds < 120 ? QStringLiteral("%1 с").arg(seconds)
+                         : QStringLiteral("%1 мин").arg((seconds + 59) / 60);
+}
+
+// A crash loop is told at its 1st, 2nd, 4th, 8th... fault in a row: the
+// player hears that it goes on without a message at every pause.
+bool WorthTelling(int faultsInRow) {
+    return faultsInRow <= 1 || (faultsInRow & (faultsInRow - 1)) == 0;
 }
 
 }  // namespace
@@ -200,6 +220,15 @@ void Supervisor::StopAll() {
     StopForExit();
 }
 
+bool Supervisor::RunCycle(const QString& name) {
+    Account* account = Find(name);
+    if (account == nullptr || !account->bot || !SignedIn(account->view.state)) {
+        return false;
+    }
+    account->bot->Ask("cycle");
+    return true;
+}
+
 void Supervisor::StartRemembered() {
     for (const auto& [name, account] : accounts_) {
         if (wanted_.contains(name)) {
@@ -274,6 +303,7 @@ void Supervisor::Launch(Account& account) {
     view.nextCycle = {};
     view.needsYou.clear();
     view.botMessage.clear();
+    account.endExplained = false;
     account.bot = std::make_unique<AccountBot>(clock_, *job_, options_.stopGraceMs);
     Account* raw = &account;
     connect(account.bot.get(), &AccountBot::EventArrived, this,
@@ -281,7 +311,9 @@ void Supervisor::Launch(Account& account) {
     connect(account.bot.get(), &AccountBot::Ended, this,
             [this, raw](int exitCode, bool crashed) { OnEnded(*raw, exitCode, crashed); });
     QStringList arguments = options_.botArguments;
-    arguments << QStringLiteral("--events");
+    // Whoever watches this supervisor tells the player (one setup for all
+    // the accounts, one reader of the commands): the bot tells no one.
+    arguments << QStringLiteral("--events") << QStringLiteral("--no-telegram");
     if (!account.bot->Start(options_.botProgram, arguments, view.folder)) {
         account.bot.reset();
         account.wanted = false;
@@ -330,6 +362,7 @@ void Supervisor::OnEvent(Account& account, const BotEvent& event) {
         case BotEventKind::Cycle:
             view.nextCycle = event.next;
             view.faults = 0;
+            ++view.cycles;
             if (view.state == AccountState::Stalled) {
                 Enter(account, AccountState::Running);
                 return;
@@ -355,6 +388,10 @@ void Supervisor::OnEvent(Account& account, const BotEvent& event) {
         case BotEventKind::Cities:
             view.cities = event.cities;
             break;
+        case BotEventKind::Report:
+            account.endExplained = account.endExplained || ExplainsEnd(event.report.kind);
+            Q_EMIT Reported(view.name, event.report);
+            return;
     }
     Q_EMIT AccountChanged(view.name);
 }
@@ -396,6 +433,7 @@ void Supervisor::OnEnded(Account& account, int exitCode, bool crashed) {
                 ScheduleRestart(account);
                 break;
         }
+        TellUnexpectedEnd(account, meaning);
     }
     if (AllEnded()) {
         Q_EMIT AllBotsEnded();
@@ -411,6 +449,40 @@ void Supervisor::ScheduleRestart(Account& account) {
     Enter(account, AccountState::Restarting);
     view.restartAt = view.since.addMSecs(pause);
     Arm(*account.restartTimer, pause);
+}
+
+// A polite stop from outside and a folder taken by another bot are no
+// surprise; a crash, a kill, a failed start and an end only the player can
+// mend are, unless the bot said why itself.
+void Supervisor::TellUnexpectedEnd(Account& account, const ExitMeaning& meaning) {
+    const AccountView& view = account.view;
+    QString how = view.crashed ? QStringLiteral("процесс упал или был убит")
+                               : QStringLiteral("завершился с кодом %1").arg(view.exitCode);
+    switch (meaning.kind) {
+        case ExitKind::Stopped:
+        case ExitKind::RunsElsewhere:
+            return;
+        case ExitKind::Fault:
+            if (!WorthTelling(view.faults)) {
+                return;
+            }
+            how +=
+                view.faults > 1 ? QStringLiteral(" (%1-й раз подряд)").arg(view.faults) : QString();
+            how += QStringLiteral("; перезапуск через ") +
+                   PauseText(view.since.msecsTo(view.restartAt)) + u'.';
+            break;
+        case ExitKind::NeedsPlayer:
+            if (account.endExplained) {
+                return;
+            }
+            how += QStringLiteral("; не перезапущен: ") + meaning.reason + u'.';
+            break;
+    }
+    BotReport report;
+    report.kind = BotReportKind::BotEnded;
+    report.at = clock_.Now();
+    report.detail = how;
+    Q_EMIT Reported(view.name, report);
 }
 
 void Supervisor::Watch() {

@@ -19,6 +19,7 @@
 
 #include "fleet/account_view.h"
 #include "store/bot_events.h"
+#include "store/bot_report.h"
 
 namespace kamora {
 
@@ -26,6 +27,7 @@ class AccountBot;
 class ChildJob;
 class Clock;
 class Timer;
+struct ExitMeaning;
 
 struct FleetOptions {
     QString root;               // the accounts root (AccountsRoot() in the programs)
@@ -60,6 +62,9 @@ class Supervisor : public QObject {
     void Restart(const QString& name);
     void StartAll();
     void StopAll();
+    // Asks a signed-in bot for a cycle now; false when it has none to run
+    // (no bot, or not signed in yet).
+    bool RunCycle(const QString& name);
     // The accounts that were running when the player last left them so.
     void StartRemembered();
     // Stops every bot for the end of the program, keeping in mind which ran.
@@ -69,6 +74,9 @@ class Supervisor : public QObject {
 
   Q_SIGNALS:
     void AccountChanged(const QString& name);
+    // What an account's bot reported, and its unexpected ends (BotEnded),
+    // which only the supervisor sees: for whoever tells the player.
+    void Reported(const QString& name, const kamora::BotReport& report);
     void AllBotsEnded();
 
   private:
@@ -82,6 +90,7 @@ class Supervisor : public QObject {
     void OnEvent(Account& account, const BotEvent& event);
     void OnEnded(Account& account, int exitCode, bool crashed);
     void ScheduleRestart(Account& account);
+    void TellUnexpectedEnd(Account& account, const ExitMeaning& meaning);
     void Enter(Account& account, AccountState state);
     void Watch();
     bool ElsewhereHolds(Account& account);

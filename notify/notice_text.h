@@ -6,7 +6,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include "bot/bot_report.h"
+#include "store/bot_report.h"
 
 namespace kamora {
 

@@ -105,7 +105,9 @@ void Notifier::Housekeeping() {
     if (summarySentOn_ != now.date() && now.time() >= settings_.summaryTime) {
         summarySentOn_ = now.date();
         if (settings_.events.summary && summary_) {
-            Tell(summary_());
+            for (const QString& part : summary_()) {
+                Tell(part);
+            }
         }
     }
 }

@@ -7,17 +7,18 @@
 #include <QDate>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <map>
 #include <memory>
 
-#include "bot/bot_report.h"
 #include "notify/bot_api_client.h"
 #include "notify/command_reader.h"
 #include "notify/notice_text.h"
 #include "notify/outage_tracker.h"
 #include "notify/outbox.h"
 #include "notify/telegram_settings.h"
+#include "store/bot_report.h"
 
 namespace kamora {
 
@@ -30,8 +31,10 @@ class Notifier : public QObject {
     static constexpr int kHousekeepingMs = 30000;
 
     using Log = std::function<void(const QString&)>;
-    // The daily summary's text: today's totals and failures, per account.
-    using Summary = std::function<QString()>;
+    // The daily summary: a text per account, today's totals and failures;
+    // posted one by one, so that the outbox merges them while they fit one
+    // message and splits the rest.
+    using Summary = std::function<QStringList()>;
 
     // Settings that are not Configured() make a notifier that sends nothing.
     Notifier(const TelegramSettings& settings, const QString& botApiUrl, Clock& clock, Log log,

@@ -7,7 +7,7 @@
 
 #include <QDateTime>
 
-#include "bot/bot_report.h"
+#include "store/bot_report.h"
 
 namespace kamora {
 

@@ -13,7 +13,7 @@ namespace kamora {
 
 namespace {
 
-constexpr std::array<std::pair<BotEventKind, const char*>, 9> kKinds{{
+constexpr std::array<std::pair<BotEventKind, const char*>, 10> kKinds{{
     {BotEventKind::Start, "start"},
     {BotEventKind::SignedIn, "signed-in"},
     {BotEventKind::Log, "log"},
@@ -23,7 +23,45 @@ constexpr std::array<std::pair<BotEventKind, const char*>, 9> kKinds{{
     {BotEventKind::Health, "health"},
     {BotEventKind::Exit, "exit"},
     {BotEventKind::Cities, "cities"},
+    {BotEventKind::Report, "report"},
 }};
+
+constexpr std::array<std::pair<BotReportKind, const char*>, 7> kReportKinds{{
+    {BotReportKind::SignInFailed, "sign-in-failed"},
+    {BotReportKind::SignInNeedsPlayer, "sign-in-needs-player"},
+    {BotReportKind::ServiceFailed, "service-failed"},
+    {BotReportKind::ServiceAnswered, "service-answered"},
+    {BotReportKind::SessionSignInFailed, "session-sign-in-failed"},
+    {BotReportKind::VersionRequired, "version-required"},
+    {BotReportKind::BotEnded, "bot-ended"},
+}};
+
+constexpr std::array<std::pair<ServiceKind, const char*>, 3> kServices{{
+    {ServiceKind::GameServer, "game"},
+    {ServiceKind::SocialNetwork, "social"},
+    {ServiceKind::Internet, "internet"},
+}};
+
+template <typename Kind, std::size_t N>
+QString WordOf(const std::array<std::pair<Kind, const char*>, N>& words, Kind kind) {
+    for (const auto& [k, word] : words) {
+        if (k == kind) {
+            return QLatin1String(word);
+        }
+    }
+    return {};
+}
+
+template <typename Kind, std::size_t N>
+std::optional<Kind> KindOf(const std::array<std::pair<Kind, const char*>, N>& words,
+                           const QString& word) {
+    for (const auto& [k, name] : words) {
+        if (word == QLatin1String(name)) {
+            return k;
+        }
+    }
+    return std::nullopt;
+}
 
 // The totals under the names "--status --json" gives them.
 struct TotalField {
@@ -109,6 +147,13 @@ void Fill(QJsonObject& object, const BotEvent& event) {
         case BotEventKind::Cities:
             object.insert(QStringLiteral("names"), QJsonArray::fromStringList(event.cities));
             break;
+        case BotEventKind::Report:
+            object.insert(QStringLiteral("report"), WordOf(kReportKinds, event.report.kind));
+            object.insert(QStringLiteral("detail"), event.report.detail);
+            if (event.report.kind == BotReportKind::ServiceFailed) {
+                object.insert(QStringLiteral("service"), WordOf(kServices, event.report.service));
+            }
+            break;
     }
 }
 
@@ -161,6 +206,16 @@ bool Read(const QJsonObject& object, BotEvent& event) {
                 event.cities << name.toString();
             }
             return names.isArray();
+        }
+        case BotEventKind::Report: {
+            const std::optional<BotReportKind> kind =
+                KindOf(kReportKinds, object.value(QStringLiteral("report")).toString());
+            event.report.kind = kind.value_or(BotReportKind::ServiceFailed);
+            event.report.detail = object.value(QStringLiteral("detail")).toString();
+            event.report.service =
+                KindOf(kServices, object.value(QStringLiteral("service")).toString())
+                    .value_or(ServiceKind::GameServer);
+            return kind.has_value();
         }
     }
     return false;
@@ -226,6 +281,9 @@ std::optional<BotEvent> ParseEventLine(QByteArrayView line) {
     event.time = TimeOf(object.value(QStringLiteral("time")));
     if (!Read(object, event)) {
         return std::nullopt;
+    }
+    if (event.kind == BotEventKind::Report) {
+        event.report.at = event.time;
     }
     return event;
 }

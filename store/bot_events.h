@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "store/bot_report.h"
 #include "store/today_totals.h"
 
 namespace kamora {
@@ -25,6 +26,7 @@ enum class BotEventKind {
     Health,    // requests began failing, or went through again
     Exit,      // the process ends
     Cities,    // the city list was loaded or changed
+    Report,    // a moment the player may need to hear of (BotReport)
 };
 
 struct BotEvent {
@@ -42,6 +44,7 @@ struct BotEvent {
     QDateTime since;       // Health
     int exitCode = 0;      // Exit
     QStringList cities;    // Cities: the names, in the list's order
+    BotReport report;      // Report (its time is the event's)
 };
 
 // The line, without its line break.

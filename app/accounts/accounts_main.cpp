@@ -13,6 +13,7 @@
 #include "app/message_display.h"
 #include "app/stop_signals.h"
 #include "common/clock.h"
+#include "common/service_config.h"
 #include "fleet/supervisor.h"
 #include "store/accounts_root.h"
 #include "store/folder_lock.h"
@@ -75,8 +76,12 @@ int Run(const AccountsOptions& options) {
     PasswordVault writer(PasswordVault::KeyStore::File);
     PasswordVault reader(PasswordVault::KeyStore::Automatic);
     Supervisor supervisor(*clock, MakeFleetOptions(options, root));
-    AccountsWindow window(supervisor, *clock,
-                          {root, &writer, &reader, QCoreApplication::applicationFilePath()});
+    // The one Telegram setup of all the accounts writes to kamora.ini's
+    // Bot API, as a lone bot does.
+    const ServiceConfig config = ServiceConfig::FromArguments(QCoreApplication::arguments());
+    AccountsWindow window(
+        supervisor, *clock,
+        {root, &writer, &reader, QCoreApplication::applicationFilePath(), config.BotApiUrl});
     const auto stopWatch = WatchStopSignals([&window] { window.BeginExit(); });
     if (options.minimized) {
         window.StartInTray();

@@ -41,6 +41,8 @@ int Urgency(AccountState state) {
     return 6;
 }
 
+}  // namespace
+
 QString TodayShort(const TodayTotals& today) {
     return QStringLiteral("ходки %1, папиросы %2, прибыль %3, наезды %4")
         .arg(today.missions)
@@ -48,8 +50,6 @@ QString TodayShort(const TodayTotals& today) {
         .arg(today.rewards)
         .arg(today.duels);
 }
-
-}  // namespace
 
 QString NetworkName(int portal) {
     switch (portal) {

@@ -11,6 +11,7 @@ namespace kamora {
 class Clock;
 class Supervisor;
 struct AccountView;
+struct TodayTotals;
 
 class AccountsTable : public QAbstractTableModel {
     Q_OBJECT
@@ -40,6 +41,9 @@ class AccountsTable : public QAbstractTableModel {
     Clock& clock_;
     QStringList names_;
 };
+
+// The "Сегодня" column: "ходки 3, папиросы 2, прибыль 1, наезды 0".
+QString TodayShort(const TodayTotals& today);
 
 // "ВКонтакте", "Мой Мир", or "?" when not known yet.
 QString NetworkName(int portal);

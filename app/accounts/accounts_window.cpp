@@ -23,10 +23,12 @@
 #include "app/accounts/accounts_look.h"
 #include "app/accounts/accounts_table.h"
 #include "app/accounts/day_log_view.h"
+#include "app/accounts/fleet_telegram.h"
 #include "app/accounts/tray_summary.h"
 #include "app/autostart.h"
 #include "app/bot_health.h"
 #include "app/garnet_look.h"
+#include "app/telegram_dialog.h"
 #include "common/clock.h"
 #include "fleet/supervisor.h"
 
@@ -59,6 +61,8 @@ AccountsWindow::AccountsWindow(Supervisor& supervisor, Clock& clock, AccountsWin
                                QWidget* parent)
     : QMainWindow(parent), supervisor_(supervisor), clock_(clock), seams_(std::move(seams)) {
     RegisterAccountsResources();
+    telegram_ = std::make_unique<FleetTelegram>(supervisor_, clock_, *seams_.writer, seams_.root,
+                                                seams_.botApiUrl);
     setObjectName(QStringLiteral("AccountsWindow"));
     setWindowTitle(kTitle);
     setWindowIcon(QIcon(QStringLiteral(":/icons/kamora.png")));
@@ -147,6 +151,8 @@ QWidget* AccountsWindow::MakeButtons() {
     restart_ = Button(QStringLiteral("RestartButton"), QStringLiteral("Перезапустить"), row);
     auto* startAll = Button(QStringLiteral("StartAllButton"), QStringLiteral("Запустить все"), row);
     auto* stopAll = Button(QStringLiteral("StopAllButton"), QStringLiteral("Остановить все"), row);
+    auto* telegram =
+        Button(QStringLiteral("TelegramButton"), QStringLiteral("Уведомления в Telegram…"), row);
     autostart_ = new QCheckBox(QStringLiteral("Запускать при входе в систему"), row);
     autostart_->setObjectName(QStringLiteral("AutostartBox"));
     autostart_->setChecked(AutostartEntryExists(seams_.root));
@@ -160,6 +166,8 @@ QWidget* AccountsWindow::MakeButtons() {
     layout->addSpacing(12);
     layout->addWidget(startAll);
     layout->addWidget(stopAll);
+    layout->addSpacing(12);
+    layout->addWidget(telegram);
     layout->addStretch();
     layout->addWidget(autostart_);
 
@@ -179,6 +187,7 @@ QWidget* AccountsWindow::MakeButtons() {
             [this] { supervisor_.Restart(SelectedAccount()); });
     connect(startAll, &QPushButton::clicked, this, [this] { supervisor_.StartAll(); });
     connect(stopAll, &QPushButton::clicked, this, [this] { supervisor_.StopAll(); });
+    connect(telegram, &QPushButton::clicked, this, [this] { OpenTelegramDialog(); });
     connect(autostart_, &QCheckBox::clicked, this, &AccountsWindow::SetAutostart);
     return row;
 }
@@ -193,6 +202,11 @@ void AccountsWindow::MakeTray() {
     trayMenu_->addSeparator();
     trayMenu_->addAction(QStringLiteral("Запустить все"), this, [this] { supervisor_.StartAll(); });
     trayMenu_->addAction(QStringLiteral("Остановить все"), this, [this] { supervisor_.StopAll(); });
+    trayMenu_->addSeparator();
+    trayMenu_->addAction(QStringLiteral("Уведомления в Telegram…"), this, [this] {
+        RestoreFromTray();
+        OpenTelegramDialog();
+    });
     trayMenu_->addSeparator();
     trayMenu_->addAction(QStringLiteral("Выход"), this, [this] { BeginExit(); });
     tray_->setContextMenu(trayMenu_);
@@ -394,6 +408,23 @@ QMessageBox* AccountsWindow::AskRemove() {
     });
     box->open();
     return box;
+}
+
+TelegramDialog* AccountsWindow::OpenTelegramDialog() {
+    if (auto* open = findChild<TelegramDialog*>()) {
+        open->raise();
+        return open;
+    }
+    // The test message is about no one account: it names the window and
+    // its folder.
+    const AccountName heading{QStringLiteral("окно аккаунтов"),
+                              QFileInfo(QDir::cleanPath(seams_.root)).fileName()};
+    auto* dialog = new TelegramDialog(
+        telegram_->TheSettings(), *seams_.writer, seams_.botApiUrl, heading,
+        [this] { telegram_->Reload(); }, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    return dialog;
 }
 
 void AccountsWindow::Remove(const QString& name, bool deleteFiles) {

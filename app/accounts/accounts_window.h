@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -24,7 +25,9 @@ class AccountDialog;
 class AccountsTable;
 class Clock;
 class DayLogView;
+class FleetTelegram;
 class PasswordVault;
+class TelegramDialog;
 class Supervisor;
 struct AccountView;
 
@@ -37,6 +40,8 @@ struct AccountsWindowSeams {
     PasswordVault* reader = nullptr;
     // Started with "--minimized" by the autostart entry.
     QString program;
+    // kamora.ini's BotApiUrl: where the accounts' Telegram messages go.
+    QString botApiUrl;
 };
 
 class AccountsWindow : public QMainWindow {
@@ -57,6 +62,8 @@ class AccountsWindow : public QMainWindow {
     AccountDialog* OpenAddDialog();
     AccountDialog* OpenEditDialog();
     QMessageBox* AskRemove();
+    // "Уведомления в Telegram…": the one setup of all the accounts.
+    TelegramDialog* OpenTelegramDialog();
     // Takes in a bot folder under its own name (a number added when taken);
     // empty on success, else why not.
     QString TakeIn(const QString& source);
@@ -64,6 +71,7 @@ class AccountsWindow : public QMainWindow {
     QString SelectedAccount() const;
 
     AccountsTable& Table() { return *table_; }
+    FleetTelegram& Telegram() { return *telegram_; }
     QTableView& TableView() { return *view_; }
     DayLogView& DayLog() { return *dayLog_; }
     QSystemTrayIcon& Tray() { return *tray_; }
@@ -92,6 +100,7 @@ class AccountsWindow : public QMainWindow {
     Supervisor& supervisor_;
     Clock& clock_;
     AccountsWindowSeams seams_;
+    std::unique_ptr<FleetTelegram> telegram_;
     AccountsTable* table_ = nullptr;
     QSortFilterProxyModel* sorted_ = nullptr;
     QTableView* view_ = nullptr;

@@ -106,7 +106,7 @@ class AccountsWindowTest : public testing::SimTest {
         window_ = std::make_unique<AccountsWindow>(
             *supervisor_, clock_,
             AccountsWindowSeams{root_, writer_.get(), reader_.get(),
-                                QStringLiteral("/usr/bin/kamora-accounts")});
+                                QStringLiteral("/usr/bin/kamora-accounts"), Config().BotApiUrl});
         window_->show();
         return *window_;
     }

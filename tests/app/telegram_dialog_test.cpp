@@ -42,7 +42,8 @@ TEST_F(TelegramDialogTest, CheckSendsWhatTheFieldsSayAndSaveKeepsTheTokenProtect
     PasswordVault vault(PasswordVault::KeyStore::File, dir_.filePath(QStringLiteral("keys")));
     const QString token = QString::fromStdString(Sim().BotApi().Options().token);
     int saved = 0;
-    TelegramDialog dialog(settings, vault, Config().BotApiUrl, QStringLiteral("vasya@example.ru"),
+    TelegramDialog dialog(settings, vault, Config().BotApiUrl,
+                          AccountName{QStringLiteral("vasya@example.ru"), QStringLiteral("vasya")},
                           [&] { ++saved; });
     auto* tokenField = dialog.findChild<QLineEdit*>(QStringLiteral("telegramToken"));
     auto* chatField = dialog.findChild<QLineEdit*>(QStringLiteral("telegramChat"));

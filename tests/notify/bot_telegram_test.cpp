@@ -8,10 +8,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "app/day_summary.h"
 #include "app/telegram_link.h"
 #include "bot/bot.h"
 #include "bot/recording_front_end.h"
+#include "common/exit_codes.h"
+#include "store/activity_log.h"
 #include "store/day_log.h"
+#include "store/folder_lock.h"
 #include "store/settings.h"
 #include "support/built_program.h"
 #include "support/scoped_current_dir.h"
@@ -243,6 +247,75 @@ TEST_F(TokenTest, AHeadlessBotThatCannotSignInTellsThePhoneBeforeItEnds) {
     const std::string heading = Sim().DemoAccount(0).login + " (";
     EXPECT_EQ(messages[0].text.rfind(heading, 0), 0u) << messages[0].text;
     EXPECT_NE(messages[0].text.find("вход не удался"), std::string::npos) << messages[0].text;
+}
+
+TEST_F(TokenTest, TheTokenIsStoredOnlyWhileNoOtherBotHoldsTheFolder) {
+    if (test::BuiltProgram(QStringLiteral("app/kamora-bot-nox")).isEmpty()) {
+        GTEST_SKIP() << "KAMORA_BUILD_DIR is not set";
+    }
+    ini_ = WriteSimIni(Sim(), dir_.path());
+    const QString path = dir_.filePath(QStringLiteral("options.ini"));
+    QFile options(path);
+    ASSERT_TRUE(options.open(QIODevice::WriteOnly));
+    options.write("[Telegram]\r\nChatId=5\r\n");
+    options.close();
+    {
+        // A bot of this folder runs (this process holds its lock): it
+        // writes options.ini as it plays, and would write over the token.
+        FolderLock held(dir_.path());
+        ASSERT_EQ(held.Acquire(), FolderLock::Outcome::Held);
+        const QByteArray said = Run({QStringLiteral("--set-telegram-token")}, "1:refused\n");
+        EXPECT_EQ(lastExit_, kExitFolderTaken) << said.toStdString();
+        EXPECT_TRUE(said.contains("a bot already runs in this folder")) << said.toStdString();
+        ASSERT_TRUE(options.open(QIODevice::ReadOnly));
+        EXPECT_EQ(options.readAll(), QByteArray("[Telegram]\r\nChatId=5\r\n"));
+        options.close();
+    }
+    Run({QStringLiteral("--set-telegram-token")}, "1:stored\n");
+    EXPECT_EQ(lastExit_, 0);
+    ASSERT_TRUE(options.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(options.readAll().contains("Token="));
+}
+
+// The day's failures in the summary: each kind once, with how often and
+// from when to when, the latest kinds when there are many.
+TEST(DaySummary, EachKindOfFailureIsListedOnceWithItsCountAndTimes) {
+    QTemporaryDir dir;
+    VirtualClock clock(QDateTime(QDate(2024, 3, 1), QTime(9, 0)));
+    ActivityLog log(clock, dir.filePath(QStringLiteral("log")));
+    log.WriteLog(QStringLiteral("Выполнили задание на зоне."));
+    for (int i = 0; i < 30; ++i) {
+        log.WriteLog(QStringLiteral("Игровой сервер не доступен!"));
+        clock.Advance(60000);
+    }
+    for (int i = 0; i < kSummaryFailureKinds; ++i) {
+        log.WriteLog(QStringLiteral("Не удалось выполнить задание %1").arg(i));
+    }
+    const AccountName vasya{QStringLiteral("vasya@example.ru"), QStringLiteral("vasya")};
+    const QString text =
+        DaySummaryText(vasya, dir.path(), clock.Now(), {QStringLiteral("9:10:00 упал")});
+    EXPECT_TRUE(text.startsWith(QStringLiteral("vasya@example.ru (vasya): итоги дня. Сегодня")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nСбои сегодня:\n• 9:10:00 упал\n")))
+        << text.toStdString();
+    // Six kinds: the first (the outage) is only counted.
+    EXPECT_FALSE(text.contains(QStringLiteral("Игровой сервер"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("• 9:30:00 Не удалось выполнить задание 4")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("• и ещё других сбоев: 1"))) << text.toStdString();
+
+    QTemporaryDir other;
+    ActivityLog outage(clock, other.filePath(QStringLiteral("log")));
+    for (int i = 0; i < 30; ++i) {
+        outage.WriteLog(QStringLiteral("Игровой сервер не доступен!"));
+        clock.Advance(60000);
+    }
+    const QString one = DaySummaryText(vasya, other.path(), clock.Now());
+    EXPECT_TRUE(one.endsWith(
+        QStringLiteral("Сбои сегодня:\n• 9:30:00–9:59:00, 30 раз: Игровой сервер не доступен!")))
+        << one.toStdString();
+    QTemporaryDir quiet;
+    EXPECT_TRUE(DaySummaryText(vasya, quiet.path(), clock.Now())
+                    .endsWith(QStringLiteral("\nСбоев сегодня не было.")));
 }
 
 }  // namespace

@@ -159,7 +159,7 @@ TEST_F(TelegramTest, TheSummaryComesOnceADayAtItsTime) {
     int asked = 0;
     notifier.SetSummary([&] {
         ++asked;
-        return QStringLiteral("vasya@example.ru (vasya): итоги дня.");
+        return QStringList{QStringLiteral("vasya@example.ru (vasya): итоги дня.")};
     });
     Advance(60000, 5000);
     EXPECT_EQ(asked, 0);

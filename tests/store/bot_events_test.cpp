@@ -10,7 +10,7 @@ namespace {
 const QDateTime kAt(QDate(2024, 3, 1), QTime(14, 2, 5, 870));
 
 TEST(BotEventsTest, EveryKindReadsBackAsWritten) {
-    std::vector<BotEvent> events(9);
+    std::vector<BotEvent> events(11);
     events[0].kind = BotEventKind::Start;
     events[0].pid = 4242;
     events[0].version = QStringLiteral("1.1.3");
@@ -34,6 +34,13 @@ TEST(BotEventsTest, EveryKindReadsBackAsWritten) {
     events[7].text = QStringLiteral("Не найдены параметры запуска.");
     events[8].kind = BotEventKind::Cities;
     events[8].cities = {QStringLiteral("Бутырка"), QStringLiteral("\"Кресты\", 2")};
+    events[9].kind = BotEventKind::Report;
+    events[9].report.kind = BotReportKind::ServiceFailed;
+    events[9].report.service = ServiceKind::SocialNetwork;
+    events[9].report.detail = QStringLiteral("Не удалось соединиться с \"Мой Мир\"");
+    events[10].kind = BotEventKind::Report;
+    events[10].report.kind = BotReportKind::VersionRequired;
+    events[10].report.detail = QStringLiteral("1.2.0");
     for (BotEvent& event : events) {
         event.time = kAt;
         const QByteArray line = EventLine(event);
@@ -54,7 +61,13 @@ TEST(BotEventsTest, EveryKindReadsBackAsWritten) {
         EXPECT_EQ(back->since, event.since);
         EXPECT_EQ(back->exitCode, event.exitCode);
         EXPECT_EQ(back->cities, event.cities);
+        EXPECT_EQ(back->report.kind, event.report.kind) << line.constData();
+        EXPECT_EQ(back->report.detail, event.report.detail);
+        EXPECT_EQ(back->report.service, event.report.service);
+        EXPECT_EQ(back->report.at, event.kind == BotEventKind::Report ? kAt : QDateTime())
+            << "a report's time is its line's";
     }
+    EXPECT_TRUE(EventLine(events[10]).contains("\"report\":\"version-required\""));
     EXPECT_TRUE(EventLine(events[7]).contains("\"reason\":\"launch-params\""));
 }
 
@@ -75,6 +88,8 @@ TEST(BotEventsTest, LinesThatAreNoEventsAreRefused) {
         "{\"event\":\"health\",\"failing\":\"yes\"}",
         "{\"event\":\"cities\"}",
         "{\"event\":\"cities\",\"names\":[\"Бутырка\",3]}",
+        "{\"event\":\"report\"}",
+        "{\"event\":\"report\",\"report\":\"self-destruct\",\"detail\":\"x\"}",
     };
     for (const char* line : lines) {
         EXPECT_FALSE(ParseEventLine(QByteArray(line)).has_value()) << line;
