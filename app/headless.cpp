@@ -289,8 +289,7 @@ int PlayUntilStopped(const HeadlessOptions& options, const ServiceConfig& config
 }
 
 void WriteEventLine(const QByteArray& line) {
-    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
-    std::fflush(stdout);
+    WriteNow(StandardStream::Output, line);
 }
 
 int RunHeadlessBot() {
