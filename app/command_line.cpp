@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include <QCommandLineParser>
+
 #include "common/state_record.h"
 
 namespace kamora {
@@ -29,6 +31,34 @@ bool ParseMoment(const QString& text, ScreenshotMoment& moment) {
 
 }  // namespace
 
+std::optional<double> ParseTimeScale(const QString& text) {
+    bool ok = false;
+    const double factor = text.toDouble(&ok);
+    if (!ok || !(factor > 0)) {
+        return std::nullopt;
+    }
+    return factor;
+}
+
+void AddSharedOptions(QCommandLineParser& parser) {
+    parser.addOption({{QStringLiteral("help"), QStringLiteral("h")}, QString()});
+    parser.addOption({QStringLiteral("version"), QString()});
+    parser.addOption({QStringLiteral("config"), QString(), QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("time-scale"), QString(), QStringLiteral("N")});
+}
+
+SharedOptions ReadSharedOptions(const QCommandLineParser& parser) {
+    SharedOptions options;
+    options.help = parser.isSet(QStringLiteral("help"));
+    options.version = parser.isSet(QStringLiteral("version"));
+    options.config = parser.value(QStringLiteral("config"));
+    options.timeScaleGiven = parser.isSet(QStringLiteral("time-scale"));
+    if (options.timeScaleGiven) {
+        options.timeScale = ParseTimeScale(parser.value(QStringLiteral("time-scale")));
+    }
+    return options;
+}
+
 QString ProgramVersion() {
     return StateRecord{}.Version;
 }
@@ -57,9 +87,9 @@ WindowOptions ParseWindowOptions(const QStringList& arguments) {
         } else if (arg == QLatin1String("--config") && hasValue) {
             ++i;  // read by ServiceConfig::FromArguments
         } else if (arg == QLatin1String("--time-scale") && hasValue) {
-            bool ok = false;
-            options.timeScale = arguments[++i].toDouble(&ok);
-            if (!ok || options.timeScale <= 0) {
+            const std::optional<double> factor = ParseTimeScale(arguments[++i]);
+            options.timeScale = factor.value_or(0);
+            if (!factor) {
                 options.error = QStringLiteral("--time-scale needs a positive number, not \"%1\"")
                                     .arg(arguments[i]);
             }

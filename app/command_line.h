@@ -7,10 +7,30 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "common/exit_codes.h"
 
+class QCommandLineParser;
+
 namespace kamora {
+
+// The clock's factor of "--time-scale N": a number above 0; nullopt for
+// anything else.
+std::optional<double> ParseTimeScale(const QString& text);
+
+// "--help" (-h), "--version", "--config FILE" and "--time-scale N", which the
+// programs built on QCommandLineParser take alike.
+void AddSharedOptions(QCommandLineParser& parser);
+struct SharedOptions {
+    bool help = false;
+    bool version = false;
+    QString config;  // empty: not given
+    bool timeScaleGiven = false;
+    std::optional<double> timeScale;  // nullopt: not given, or not a number above 0
+};
+// `parser` has parsed a command line with the options of AddSharedOptions.
+SharedOptions ReadSharedOptions(const QCommandLineParser& parser);
 
 // When, in a run with "--screenshot FILE", the window takes its own picture.
 enum class ScreenshotMoment {

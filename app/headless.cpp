@@ -58,11 +58,10 @@ const char kCredentialsHint[] =
     "The login and password come from options.ini in the current directory (section [user], "
     "keys login and pass), --login LOGIN and the environment variable KAMORA_PASSWORD.";
 
-std::unique_ptr<Clock> MakeClock(const QString& timeScale) {
-    bool ok = false;
-    const double factor = timeScale.toDouble(&ok);
-    if (ok && factor > 0 && factor != 1.0) {
-        return std::make_unique<ScaledClock>(factor);
+// A --time-scale that is not a number above 0 runs on the real clock.
+std::unique_ptr<Clock> MakeClock(std::optional<double> timeScale) {
+    if (timeScale && *timeScale != 1.0) {
+        return std::make_unique<ScaledClock>(*timeScale);
     }
     return std::make_unique<SystemClock>();
 }
@@ -95,19 +94,16 @@ struct HeadlessOptions {
     QString portal;
     QString login;
     bool loginSet = false;
-    QString timeScale;
+    std::optional<double> timeScale;
 };
 
 // nullopt: the program ends with `exitCode`.
 std::optional<HeadlessOptions> ParseOptions(int& exitCode) {
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("headless"), QString()});
-    parser.addOption({{QStringLiteral("help"), QStringLiteral("h")}, QString()});
-    parser.addOption({QStringLiteral("version"), QString()});
-    parser.addOption({QStringLiteral("config"), QString(), QStringLiteral("FILE")});
+    AddSharedOptions(parser);
     parser.addOption({QStringLiteral("portal"), QString(), QStringLiteral("N")});
     parser.addOption({QStringLiteral("login"), QString(), QStringLiteral("LOGIN")});
-    parser.addOption({QStringLiteral("time-scale"), QString(), QStringLiteral("N")});
     parser.addOption({QStringLiteral("status"), QString()});
     parser.addOption({QStringLiteral("json"), QString()});
     parser.addOption({QStringLiteral("events"), QString()});
@@ -120,12 +116,13 @@ std::optional<HeadlessOptions> ParseOptions(int& exitCode) {
         exitCode = kExitUsage;
         return std::nullopt;
     }
-    if (parser.isSet(QStringLiteral("help"))) {
+    const SharedOptions shared = ReadSharedOptions(parser);
+    if (shared.help) {
         Out() << HeadlessUsageText() << Qt::flush;
         exitCode = kExitOk;
         return std::nullopt;
     }
-    if (parser.isSet(QStringLiteral("version"))) {
+    if (shared.version) {
         Out() << "kamora-bot " << ProgramVersion() << Qt::endl;
         exitCode = kExitOk;
         return std::nullopt;
@@ -152,7 +149,7 @@ std::optional<HeadlessOptions> ParseOptions(int& exitCode) {
     options.portal = parser.value(QStringLiteral("portal"));
     options.loginSet = parser.isSet(QStringLiteral("login"));
     options.login = parser.value(QStringLiteral("login"));
-    options.timeScale = parser.value(QStringLiteral("time-scale"));
+    options.timeScale = shared.timeScale;
     return options;
 }
 
@@ -317,8 +314,7 @@ int PlayUntilStopped(const HeadlessOptions& options, const ServiceConfig& config
 }
 
 void WriteEventLine(const QByteArray& line) {
-    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
-    std::fflush(stdout);
+    WriteNow(StandardStream::Output, line);
 }
 
 int RunHeadlessBot() {

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/proc_memory.h"
 #include "common/cp1251.h"
 #include "fleet/running_list.h"
 #include "sim/sim_server.h"
@@ -33,39 +34,14 @@
 
 namespace {
 
+using kamora::bench::Mb;
+using kamora::bench::MemoryOf;
+using kamora::bench::ProcessMemory;
+using kamora::bench::SummedMemoryOf;
+
 constexpr int kReadyTimeoutMs = 300000;
 constexpr int kEndTimeoutMs = 60000;
 constexpr double kTimeScale = 20;
-
-struct Memory {
-    qint64 rssKb = 0;
-    qint64 hwmKb = 0;
-    qint64 pssKb = 0;
-    qint64 privateKb = 0;  // pages of this process alone
-};
-
-// The value in kB of the line "`name`:   1234 kB" of a /proc file.
-qint64 ProcField(const QString& path, const QByteArray& name) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(name + ':')) {
-            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toLongLong();
-        }
-    }
-    return -1;
-}
-
-Memory MemoryOf(qint64 pid) {
-    const QString proc = QStringLiteral("/proc/%1/").arg(pid);
-    return {ProcField(proc + QStringLiteral("status"), "VmRSS"),
-            ProcField(proc + QStringLiteral("status"), "VmHWM"),
-            ProcField(proc + QStringLiteral("smaps_rollup"), "Pss"),
-            ProcField(proc + QStringLiteral("smaps_rollup"), "Private_Clean") +
-                ProcField(proc + QStringLiteral("smaps_rollup"), "Private_Dirty")};
-}
 
 // The parent's pid from /proc/<pid>/stat; the command name in parentheses may
 // hold spaces, so the fields are counted after its closing one.
@@ -154,10 +130,6 @@ bool StillBot(qint64 pid, const QString& botProgram) {
     return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == botProgram;
 }
 
-double Mb(qint64 kb) {
-    return static_cast<double>(kb) / 1024.0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -228,15 +200,9 @@ int main(int argc, char** argv) {
                     static_cast<double>(timer.elapsed()) / 1000.0);
         // The cycles' last answers are being freed; let the processes settle.
         QThread::msleep(2000);
-        const Memory own = MemoryOf(window.processId());
+        const ProcessMemory own = MemoryOf(window.processId());
         const std::vector<qint64> bots = BotChildren(window.processId(), botProgram);
-        Memory sum;
-        for (const qint64 pid : bots) {
-            const Memory memory = MemoryOf(pid);
-            sum.rssKb += memory.rssKb;
-            sum.pssKb += memory.pssKb;
-            sum.privateKb += memory.privateKb;
-        }
+        const ProcessMemory sum = SummedMemoryOf(bots);
         const int n = static_cast<int>(bots.size());
         std::printf("accounts window: VmRSS %.1f MB, VmHWM %.1f MB, Pss %.1f MB, private %.1f MB\n",
                     Mb(own.rssKb), Mb(own.hwmKb), Mb(own.pssKb), Mb(own.privateKb));

@@ -24,11 +24,11 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "bench/proc_memory.h"
 #include "bot/bot.h"
 #include "bot/recording_front_end.h"
 #include "common/clock.h"
@@ -136,21 +136,8 @@ SimChild* g_sim = nullptr;
 
 // --- measurements ---
 
-long StatusKb(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field)) {
-            return line.mid(static_cast<qsizetype>(std::strlen(field)))
-                .trimmed()
-                .split(' ')
-                .value(0)
-                .toLong();
-        }
-    }
-    return -1;
+qint64 OwnStatusKb(const QByteArray& name) {
+    return kamora::bench::ProcFieldKb(QStringLiteral("/proc/self/status"), name);
 }
 
 // Lets VmHWM start again from the current resident set (Linux 4.0 and later).
@@ -211,7 +198,7 @@ void BM_TenThousandNestedMissionSteps(benchmark::State& state) {
     ui.highest = 0;
 
     const bool peakReset = ResetPeak();
-    const long rssBefore = StatusKb("VmRSS:");
+    const long rssBefore = OwnStatusKb("VmRSS");
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
     for (auto _ : state) {
@@ -219,7 +206,7 @@ void BM_TenThousandNestedMissionSteps(benchmark::State& state) {
     }
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
-    const long peakAfter = peakReset ? StatusKb("VmHWM:") : after.ru_maxrss;
+    const long peakAfter = peakReset ? OwnStatusKb("VmHWM") : after.ru_maxrss;
     const long peakBefore = peakReset ? rssBefore : before.ru_maxrss;
 
     const Bot::MissionRunStats& run = bot.LastMissionRun();

@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/proc_memory.h"
 #include "common/cp1251.h"
 #include "sim/sim_server.h"
 #include "sim/test_ca.h"
@@ -33,37 +34,12 @@
 
 namespace {
 
+using kamora::bench::Mb;
+using kamora::bench::MemoryOf;
+using kamora::bench::ProcessMemory;
+using kamora::bench::SummedMemoryOf;
+
 constexpr int kReadyTimeoutMs = 120000;
-
-struct Memory {
-    qint64 rssKb = 0;
-    qint64 hwmKb = 0;
-    qint64 pssKb = 0;
-    qint64 privateKb = 0;  // pages of this process alone: what each further bot costs
-};
-
-// The value in kB of the line "`name`:   1234 kB" of a /proc file.
-qint64 ProcField(const QString& path, const QByteArray& name) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(name + ':')) {
-            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toLongLong();
-        }
-    }
-    return -1;
-}
-
-Memory MemoryOf(qint64 pid) {
-    const QString proc = QStringLiteral("/proc/%1/").arg(pid);
-    return {ProcField(proc + QStringLiteral("status"), "VmRSS"),
-            ProcField(proc + QStringLiteral("status"), "VmHWM"),
-            ProcField(proc + QStringLiteral("smaps_rollup"), "Pss"),
-            ProcField(proc + QStringLiteral("smaps_rollup"), "Private_Clean") +
-                ProcField(proc + QStringLiteral("smaps_rollup"), "Private_Dirty")};
-}
 
 class BotProcess {
   public:
@@ -148,10 +124,6 @@ bool StartBots(int count, const QString& program, const kamora::sim::SimServer& 
     return true;
 }
 
-double Mb(qint64 kb) {
-    return static_cast<double>(kb) / 1024.0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -191,7 +163,7 @@ int main(int argc, char** argv) {
     if (!StartBots(1, program, sim, one)) {
         return 1;
     }
-    const Memory single = MemoryOf(one.front()->Pid());
+    const ProcessMemory single = MemoryOf(one.front()->Pid());
     one.clear();
     std::printf(
         "one bot after its first cycle: VmRSS %.1f MB (goal <= 20 MB: %s), VmHWM %.1f MB, "
@@ -203,13 +175,11 @@ int main(int argc, char** argv) {
     if (!StartBots(count, program, sim, many)) {
         return 1;
     }
-    Memory sum;
+    std::vector<qint64> pids;
     for (const auto& bot : many) {
-        const Memory memory = MemoryOf(bot->Pid());
-        sum.rssKb += memory.rssKb;
-        sum.pssKb += memory.pssKb;
-        sum.privateKb += memory.privateKb;
+        pids.push_back(bot->Pid());
     }
+    const ProcessMemory sum = SummedMemoryOf(pids);
     std::printf(
         "%d bots after their first cycle: summed Pss %.1f MB (%.1f MB a bot), "
         "summed VmRSS %.1f MB, private %.2f MB a bot\n",

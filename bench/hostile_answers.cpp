@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "bench/proc_memory.h"
 #include "common/clock.h"
 #include "common/service_config.h"
 #include "net/local_http_server.h"
@@ -29,16 +30,7 @@ using kamora::test::LocalHttpServer;
 using kamora::test::StreamingServer;
 
 qint64 PeakKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-        }
-    }
-    return -1;
+    return kamora::bench::ProcFieldKb(QStringLiteral("/proc/self/status"), "VmHWM");
 }
 
 struct World {

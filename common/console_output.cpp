@@ -1,5 +1,7 @@
 #include "common/console_output.h"
 
+#include <QFileDevice>
+
 namespace kamora {
 
 QIODevice& StandardDevice(StandardStream stream) {
@@ -7,6 +9,16 @@ QIODevice& StandardDevice(StandardStream stream) {
     static QIODevice* const output = OpenStandardStream(StandardStream::Output).release();
     static QIODevice* const error = OpenStandardStream(StandardStream::Error).release();
     return stream == StandardStream::Output ? *output : *error;
+}
+
+void WriteNow(StandardStream stream, const QByteArray& bytes) {
+    QIODevice& device = StandardDevice(stream);
+    device.write(bytes);
+    // A file device on the C library's stream leaves the bytes in its buffer,
+    // which a pipe's reader sees only when it is flushed.
+    if (auto* file = qobject_cast<QFileDevice*>(&device)) {
+        file->flush();
+    }
 }
 
 }  // namespace kamora

@@ -7,6 +7,7 @@
 // interface, a file per operating system (console_output_unix.cpp,
 // console_output_windows.cpp).
 
+#include <QByteArray>
 #include <QIODevice>
 #include <memory>
 
@@ -20,5 +21,9 @@ std::unique_ptr<QIODevice> OpenStandardStream(StandardStream stream);
 
 // The one device per stream that a program's text streams share.
 QIODevice& StandardDevice(StandardStream stream);
+
+// `bytes` as they are through the stream's device, sent out at once: a line
+// that another program reads as it comes.
+void WriteNow(StandardStream stream, const QByteArray& bytes);
 
 }  // namespace kamora

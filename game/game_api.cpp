@@ -54,7 +54,6 @@ QString GameApi::CallGame(const QString& methodText, int attempt) {
         const HttpResult result =
             network_.IdHTTP1().Post(QUrl(GameUrl(lines)), GameFormBody(lines));
         if (result.ok) {
-            network_.NoteAnswered();
             if (IsGameAnswer(result.text)) {
                 ++gameAnswers_;
             }

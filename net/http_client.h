@@ -106,7 +106,8 @@ class HttpClient : public QObject {
     void ExchangeEnded();
     // After each exchange that reached its end: whether the proxy failed it.
     void ProxyOutcome(kamora::ProxyFault fault);
-    // A request got its answer with a success status.
+    // A request got its answer with a success status: the one report of it,
+    // for the network's watch of the servers and the window's alike.
     void Answered();
 
   private:

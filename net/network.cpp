@@ -48,6 +48,7 @@ Network::Network(const ServiceConfig& config, Clock& clock, ActivityLog& log)
     for (HttpClient* client : {game_.get(), social_.get()}) {
         QObject::connect(client, &HttpClient::ProxyOutcome, client,
                          [this](ProxyFault fault) { NoteProxyOutcome(fault); });
+        QObject::connect(client, &HttpClient::Answered, client, [this] { NoteAnswered(); });
     }
 }
 
@@ -135,7 +136,6 @@ QString Network::RetryUntilAnswer(const QUrl& url, const std::function<HttpResul
         social_->Disconnect();
         const HttpResult result = attempt();
         if (result.ok) {
-            NoteAnswered();
             return result.text;
         }
         if (result.insecureRedirect || result.outsideLoopback) {

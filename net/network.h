@@ -89,10 +89,9 @@ class Network {
     // The watcher set below hears of it as a failure of `service`.
     void ReportFailure(const QString& serverDownText, const HttpResult& failed,
                        FailedService service = FailedService::Social);
-    // A request got its answer (after failures, the observer hears of it).
-    void NoteAnswered();
-    // Told of every failed request and of the first answer after failures,
-    // for those who watch how long the servers stay away.
+    // Told of every failed request and of the first answer after failures
+    // (heard from each client's HttpClient::Answered), for those who watch
+    // how long the servers stay away.
     void SetReachabilityObserver(std::function<void(const Reachability&)> observer) {
         reachabilityObserver_ = std::move(observer);
     }
@@ -115,6 +114,8 @@ class Network {
     QNetworkProxy ProbeProxy() const;
     void ApplyProxies();
     void NoteProxyOutcome(ProxyFault fault);
+    // A request of the game or social client got its answer.
+    void NoteAnswered();
     HttpResult Probe();
 
     const ServiceConfig& config_;

@@ -116,7 +116,6 @@ std::optional<QString> SocialSignIn::PostFriendsRequest(const QString& url, cons
         network_.IdHTTP2().Disconnect();
         const HttpResult result = network_.IdHTTP2().Post(target, bytes);
         if (result.ok) {
-            network_.NoteAnswered();
             return result.text;
         }
         if (result.insecureRedirect || result.outsideLoopback) {

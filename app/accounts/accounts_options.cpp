@@ -2,16 +2,15 @@
 
 #include <QCommandLineParser>
 
+#include "app/command_line.h"
+
 namespace kamora {
 
 AccountsOptions ParseAccountsOptions(const QStringList& arguments) {
     QCommandLineParser parser;
-    parser.addOption({{QStringLiteral("help"), QStringLiteral("h")}, QString()});
-    parser.addOption({QStringLiteral("version"), QString()});
+    AddSharedOptions(parser);
     parser.addOption({QStringLiteral("minimized"), QString()});
     parser.addOption({QStringLiteral("folder"), QString(), QStringLiteral("DIR")});
-    parser.addOption({QStringLiteral("config"), QString(), QStringLiteral("FILE")});
-    parser.addOption({QStringLiteral("time-scale"), QString(), QStringLiteral("N")});
     parser.addOption({QStringLiteral("screenshot"), QString(), QStringLiteral("FILE")});
     AccountsOptions options;
     if (!parser.parse(arguments)) {
@@ -23,19 +22,17 @@ AccountsOptions ParseAccountsOptions(const QStringList& arguments) {
             QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first());
         return options;
     }
-    options.help = parser.isSet(QStringLiteral("help"));
-    options.version = parser.isSet(QStringLiteral("version"));
+    const SharedOptions shared = ReadSharedOptions(parser);
+    options.help = shared.help;
+    options.version = shared.version;
+    options.config = shared.config;
+    options.timeScale = shared.timeScale.value_or(0);
+    if (shared.timeScaleGiven && !shared.timeScale) {
+        options.error = QStringLiteral("--time-scale takes a number above 0");
+    }
     options.minimized = parser.isSet(QStringLiteral("minimized"));
     options.root = parser.value(QStringLiteral("folder"));
-    options.config = parser.value(QStringLiteral("config"));
     options.screenshotFile = parser.value(QStringLiteral("screenshot"));
-    if (parser.isSet(QStringLiteral("time-scale"))) {
-        bool ok = false;
-        options.timeScale = parser.value(QStringLiteral("time-scale")).toDouble(&ok);
-        if (!ok || options.timeScale <= 0) {
-            options.error = QStringLiteral("--time-scale takes a number above 0");
-        }
-    }
     return options;
 }
 

@@ -6,52 +6,33 @@
 
 namespace kamora {
 
-namespace {
-
-QString TypeWord(ProxyFields::Type type) {
-    switch (type) {
-        case ProxyFields::Type::Http:
-            return kProxyHttpWord;
-        case ProxyFields::Type::Socks5:
-            return kProxySocks5Word;
-        case ProxyFields::Type::None:
-            break;
-    }
-    return {};
-}
-
-}  // namespace
-
 QString ProxyFieldsProblem(const ProxyFields& fields) {
     if (!fields.Active()) {
         return {};
     }
-    const QString host = fields.host.trimmed();
-    if (host.isEmpty()) {
-        return QStringLiteral("Укажите адрес прокси.");
+    const std::optional<ProxySettingFault> fault = CheckProxyFields(
+        fields.host.trimmed(), fields.port, fields.user, !fields.password.isEmpty());
+    if (!fault) {
+        return {};
     }
-    for (const QChar c : host) {
-        if (c.unicode() <= 32 || QStringLiteral("/@?#\\").contains(c)) {
+    switch (*fault) {
+        case ProxySettingFault::NoHost:
+            return QStringLiteral("Укажите адрес прокси.");
+        case ProxySettingFault::UnsoundHost:
             return QStringLiteral("Адрес прокси — только имя или IP-адрес, без схемы и пути.");
-        }
-    }
-    if (fields.port < 1 || fields.port > 65535) {
-        return QStringLiteral("Порт прокси — число от 1 до 65535.");
-    }
-    if (fields.user.isEmpty() && !fields.password.isEmpty()) {
-        return QStringLiteral("Пароль прокси задан без имени пользователя.");
+        case ProxySettingFault::PortOutOfRange:
+            return QStringLiteral("Порт прокси — число от 1 до 65535.");
+        case ProxySettingFault::PasswordWithoutUser:
+            return QStringLiteral("Пароль прокси задан без имени пользователя.");
     }
     return {};
 }
 
 ProxyFields ReadProxyFields(const Settings& settings) {
     ProxyFields fields;
-    const QString type = settings.ReadString(kProxySection, kProxyTypeKey, {}).trimmed();
-    if (type.compare(kProxyHttpWord, Qt::CaseInsensitive) == 0) {
-        fields.type = ProxyFields::Type::Http;
-    } else if (type.compare(kProxySocks5Word, Qt::CaseInsensitive) == 0) {
-        fields.type = ProxyFields::Type::Socks5;
-    }
+    // A word that names no type shows as none: the player picks one again.
+    fields.type = ProxyTypeOfWord(settings.ReadString(kProxySection, kProxyTypeKey, {}).trimmed())
+                      .value_or(ProxyFields::Type::None);
     fields.host = settings.ReadString(kProxySection, kProxyHostKey, {}).trimmed();
     fields.port = settings.ReadInteger(kProxySection, kProxyPortKey, 0);
     fields.user = settings.ReadString(kProxySection, kProxyUserKey, {});
@@ -60,21 +41,13 @@ ProxyFields ReadProxyFields(const Settings& settings) {
 }
 
 void WriteProxyFields(Settings& settings, PasswordVault& vault, const ProxyFields& fields) {
-    const bool active = fields.Active();
-    const bool keepsUser = active && !fields.user.isEmpty();
-    // Protected before anything is written: a vault that fails changes nothing.
-    QString stored;
-    if (keepsUser && !fields.password.isEmpty()) {
-        stored = vault.Protect(fields.password);
-    } else if (keepsUser) {
-        stored = settings.ReadString(kProxySection, kProxyPasswordKey, {});
-    }
-    settings.WriteString(kProxySection, kProxyPasswordKey, stored);
-    settings.WriteString(kProxySection, kProxyTypeKey, TypeWord(fields.type));
-    settings.WriteString(kProxySection, kProxyHostKey, active ? fields.host.trimmed() : QString());
-    settings.WriteString(kProxySection, kProxyPortKey,
-                         active ? QString::number(fields.port) : QString());
-    settings.WriteString(kProxySection, kProxyUserKey, active ? fields.user : QString());
+    AccountProxy proxy;
+    proxy.type = fields.type;
+    proxy.host = fields.host.trimmed();
+    proxy.port = static_cast<quint16>(fields.port);
+    proxy.user = fields.user;
+    proxy.password = fields.password;
+    WriteAccountProxy(settings, vault, proxy, EmptyProxyPassword::KeepSaved);
 }
 
 }  // namespace kamora

@@ -1,11 +1,12 @@
 #pragma once
-// The proxy of one account as the add and edit dialogs take it, and the
-// options.ini keys that hold it: section "Proxy", keys Type ("HTTP",
-// "SOCKS5" or empty for none), Host, Port, User and Password (protected by
-// the same vault as the account's password). The bot reads that section; the
-// accounts window writes it through WriteProxyFields alone.
+// The proxy of one account as the add and edit dialogs take it. Its section
+// of options.ini, its checks and its writing are store/proxy_settings.h's,
+// which the bot reads; the accounts window writes it through
+// WriteProxyFields alone.
 
 #include <QString>
+
+#include "common/account_proxy.h"
 
 namespace kamora {
 
@@ -13,7 +14,7 @@ class PasswordVault;
 class Settings;
 
 struct ProxyFields {
-    enum class Type { None, Http, Socks5 };
+    using Type = AccountProxy::Type;  // in the order of the dialog's list
     Type type = Type::None;
     QString host;
     int port = 0;
