@@ -237,6 +237,7 @@ both_stopped() { [ "$(accounts_status | grep -c ': demo@[a-z.]*, stopped,')" -eq
 # window.
 console_windows() { xwininfo -root -tree | grep -c '("conhost.exe"' || true; }
 
+section_started=$SECONDS
 started=$SECONDS
 start_accounts_window "$WORK/accounts.out"
 # The first cycle ends with the gifts to friends (which needs no energy: the
@@ -272,7 +273,8 @@ wine taskkill /F /PID "$(lock_owner "$ACCOUNTS_ROOT")" >"$WORK/taskkill-accounts
 ended "$accounts_window" 30 || fail "kamora-accounts.exe did not end on taskkill /F"
 wait "$accounts_window" || true
 until_true 30 "the bots' end with their killed window" both_stopped
-echo "started again at its next start; killed outright, it took both bots along"
+echo "started again at its next start; killed outright, it took both bots along" \
+    "(the accounts window's checks: $((SECONDS - section_started)) s)"
 
 echo "== the installer"
 wine "$SETUP" /S
