@@ -23,6 +23,7 @@
 #include "bot/bot.h"
 #include "common/process_os.h"
 #include "common/shutdown.h"
+#include "store/accounts_root.h"
 #include "store/folder_lock.h"
 
 namespace {
@@ -105,7 +106,7 @@ int RunWindow(const QStringList& arguments, const WindowOptions& options) {
     // destructor.
     QObject::connect(&Shutdown::Instance(), &Shutdown::Requested, [&lock] { lock.Release(); });
     const std::unique_ptr<Clock> clock = MakeClock(options.timeScale);
-    PasswordVault vault(PasswordVault::KeyStore::Automatic);
+    PasswordVault vault(KeyStoreForFolder(QDir::currentPath()));
     Bot bot(config, *clock, vault);
     TForm1 form(bot);
     // Started again in this folder: the window comes forward, as the tray's

@@ -10,7 +10,11 @@
 #  2. kamora-bot.exe from the zip signs in by itself and plays (with
 #     --screenshot FILE, the screen is taken once it has played), and ends on
 #     a polite taskkill;
-#  3. the installer installs silently, its Start-menu shortcut starts the
+#  3. kamora-accounts.exe from the zip starts the two accounts a player's
+#     accounts folder left running, each bot without a console window; they
+#     sign in and play, and end with the window: politely with it on a polite
+#     taskkill, killed with it when it is killed;
+#  4. the installer installs silently, its Start-menu shortcut starts the
 #     program in the working folder, a second install closes that running
 #     copy politely before replacing it; the uninstaller, with the window and
 #     the console bot of the install running, ends both politely, removes the
@@ -209,6 +213,77 @@ wait "$window" || status=$?
 [ "$status" -eq 0 ] || fail "kamora-bot.exe ended with $status on taskkill"
 [ ! -e "$WINDOW/kamora-bot.lock" ] || fail "kamora-bot.exe left its folder lock after taskkill"
 echo "the window signed in, played, protected the password and ended on taskkill"
+
+echo "== the accounts window from the zip"
+# Two accounts as a player's accounts folder holds them (the one --status and
+# the accounts window use by themselves): a bot folder each, with the clear
+# password of an older options.ini, and the list of the accounts left running
+# when the window was last closed, which it starts at its own start.
+ACCOUNTS_ROOT="$USER_DIR/Documents/Kamora Bot/accounts"
+MAIN_ACCOUNT="$ACCOUNTS_ROOT/Основной"
+HELPER_ACCOUNT="$ACCOUNTS_ROOT/Помощник"
+mkdir -p "$MAIN_ACCOUNT" "$HELPER_ACCOUNT"
+printf '[user]\r\nportal=0\r\nlogin=%s\r\npass=%s\r\n[Options]\r\nsCheckBox28=1\r\n' "$LOGIN" "$PASSWORD" \
+    >"$MAIN_ACCOUNT/options.ini"
+printf '[user]\r\nportal=1\r\nlogin=%s\r\npass=%s\r\n[Options]\r\nsCheckBox28=1\r\n' demo@mail.ru "$PASSWORD" \
+    >"$HELPER_ACCOUNT/options.ini"
+printf 'Основной\nПомощник\n' >"$ACCOUNTS_ROOT/kamora-bot-running.txt"
+
+# start_accounts_window OUT: kamora-accounts.exe from the zip on its own
+# accounts folder, playing the sim's world; sets accounts_window.
+start_accounts_window() {
+    (cd "$WORK" && exec wine "$APP/kamora-accounts.exe" --config "$(winpath "$APP/kamora.ini")" >"$1" 2>&1) &
+    accounts_window=$!
+    WINE_PIDS+=("$accounts_window")
+}
+# Every account's --status line, from the accounts folder's own default.
+accounts_status() {
+    (cd "$WORK" && wine "$APP/kamora-bot-nox.exe" --status 2>&1) | tr -d '\r'
+}
+both_running() { [ "$(accounts_status | grep -c ': demo@[a-z.]*, running (pid [0-9]*)')" -eq 2 ]; }
+both_stopped() { [ "$(accounts_status | grep -c ': demo@[a-z.]*, stopped,')" -eq 2 ]; }
+# A console program started with a console of its own shows it in a conhost
+# window.
+console_windows() { xwininfo -root -tree | grep -c '("conhost.exe"' || true; }
+
+section_started=$SECONDS
+started=$SECONDS
+start_accounts_window "$WORK/accounts.out"
+# The first cycle ends with the gifts to friends (which needs no energy: the
+# sim's players spent theirs above); the password is saved again after it.
+for folder in "$MAIN_ACCOUNT" "$HELPER_ACCOUNT"; do
+    until_true 120 "first cycle in $(basename "$folder")" todays_log_has "$folder" 'Кинули подогревы друзьям.'
+    until_true 30 "password protected by DPAPI in $(basename "$folder")" grep -q "^pass=enc1d:" "$folder/options.ini"
+done
+echo "both accounts' bots signed in and played their first cycle in $((SECONDS - started)) s"
+until_true 30 "both accounts running in --status" both_running
+xwininfo -root -tree | grep -q '"Kamora Bot — аккаунты": ("kamora-accounts.exe"' ||
+    fail "no accounts window on the screen"
+consoles=$(console_windows)
+[ "$consoles" -eq 0 ] || fail "$consoles console windows beside the accounts window's bots"
+echo "the accounts window shows; its bots run without console windows"
+wine taskkill /PID "$(lock_owner "$ACCOUNTS_ROOT")" >"$WORK/taskkill-accounts.out" 2>&1 || true
+stopping=$SECONDS
+ended "$accounts_window" 60 || fail "kamora-accounts.exe did not end on taskkill without /F"
+status=0
+wait "$accounts_window" || status=$?
+[ "$status" -eq 0 ] || fail "kamora-accounts.exe ended with $status on taskkill"
+for folder in "$ACCOUNTS_ROOT" "$MAIN_ACCOUNT" "$HELPER_ACCOUNT"; do
+    [ ! -e "$folder/kamora-bot.lock" ] || fail "the folder lock of $(basename "$folder") was left after taskkill"
+done
+both_stopped || fail "a bot outlived the accounts window: $(accounts_status)"
+echo "taskkill ended the accounts window and both bots politely in $((SECONDS - stopping)) s (folder locks released)"
+
+# Killed outright, the window takes its bots along (their job), and the
+# accounts it ran are started again at its next start.
+start_accounts_window "$WORK/accounts-again.out"
+until_true 120 "both accounts started again" both_running
+wine taskkill /F /PID "$(lock_owner "$ACCOUNTS_ROOT")" >"$WORK/taskkill-accounts-force.out" 2>&1 || true
+ended "$accounts_window" 30 || fail "kamora-accounts.exe did not end on taskkill /F"
+wait "$accounts_window" || true
+until_true 30 "the bots' end with their killed window" both_stopped
+echo "started again at its next start; killed outright, it took both bots along" \
+    "(the accounts window's checks: $((SECONDS - section_started)) s)"
 
 echo "== the installer"
 wine "$SETUP" /S
