@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QDirIterator>
 #include <QLabel>
-#include <QUrl>
 
 #include "accounts_fixture.h"
 #include "app/accounts/fleet_telegram.h"
@@ -16,6 +15,7 @@
 #include "notify/telegram_settings.h"
 #include "sim/bot_api.h"
 #include "store/settings.h"
+#include "support/secret_forms.h"
 
 namespace kamora::test {
 namespace {
@@ -59,17 +59,6 @@ class AccountsTelegramTest : public AccountsWindowTest {
         });
     }
 };
-
-QList<QByteArray> TokenForms(const QString& token) {
-    const QByteArray plain = token.toUtf8();
-    const QByteArray secret = plain.mid(plain.indexOf(':') + 1);
-    return {plain,
-            QUrl::toPercentEncoding(token),
-            plain.toBase64(),
-            secret,
-            secret.toBase64(),
-            QUrl::toPercentEncoding(QString::fromUtf8(secret))};
-}
 
 TEST_F(AccountsTelegramTest, OneSetupTellsEveryAccountAndObeysOnlyThePlayersChat) {
     const auto logins = SimLogins();
@@ -207,10 +196,7 @@ TEST_F(AccountsTelegramTest, OneSetupTellsEveryAccountAndObeysOnlyThePlayersChat
     while (files.hasNext()) {
         QFile file(files.next());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
-        for (const QByteArray& form : TokenForms(Token())) {
-            EXPECT_FALSE(bytes.contains(form)) << file.fileName().toStdString();
-        }
+        ExpectNoToken(file.readAll(), Token(), file.fileName());
         ++searched;
     }
     EXPECT_GE(searched, 8);

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <cmath>
+#include <functional>
 
 #include "window_fixture.h"
 
@@ -60,6 +61,24 @@ double TextContrast(const QImage& picture, const QRect& area) {
         best = std::max(best, Contrast(ground, it.key()));
     }
     return best;
+}
+
+// Shows a real message box from the window and hands it to `look` once it is
+// up; whether one came up.
+bool WithRealMessageBox(TForm1& form, const std::function<void(QMessageBox&)>& look) {
+    SetMessageSink({});
+    bool seen = false;
+    QTimer::singleShot(200, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            return;
+        }
+        seen = true;
+        look(*box);
+        box->accept();
+    });
+    form.ShowMessage(QStringLiteral("Сначало введите логин и пароль."));
+    return seen;
 }
 
 QPalette LightDesktop() {
@@ -121,25 +140,17 @@ TEST_P(Look, EveryTrayMenuItemIsReadable) {
 
 TEST_P(Look, MessageBoxTextAndButtonAreReadable) {
     Open().show();
-    SetMessageSink({});  // the real box this time
     double textContrast = 0;
     double buttonContrast = 0;
-    bool seen = false;
-    QTimer::singleShot(200, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) {
-            return;
-        }
-        seen = true;
-        const QImage picture = box->grab().toImage();
-        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-        textContrast = TextContrast(picture, QRect(label->mapTo(box, QPoint(0, 0)), label->size()));
-        QAbstractButton* ok = box->buttons().value(0);
+    const bool seen = WithRealMessageBox(*form_, [&](QMessageBox& box) {
+        const QImage picture = box.grab().toImage();
+        auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        textContrast =
+            TextContrast(picture, QRect(label->mapTo(&box, QPoint(0, 0)), label->size()));
+        QAbstractButton* ok = box.buttons().value(0);
         buttonContrast = TextContrast(
-            picture, QRect(ok->mapTo(box, QPoint(0, 0)), ok->size()).adjusted(4, 4, -4, -4));
-        box->accept();
+            picture, QRect(ok->mapTo(&box, QPoint(0, 0)), ok->size()).adjusted(4, 4, -4, -4));
     });
-    form_->ShowMessage(QStringLiteral("Сначало введите логин и пароль."));
     ASSERT_TRUE(seen) << "no message box came up";
     EXPECT_GE(textContrast, 4.5);
     EXPECT_GE(buttonContrast, 4.5);
@@ -193,29 +204,19 @@ class OnScreen : public WindowTest {
 TEST_F(OnScreen, AMessageBoxAndATooltipAreReadableOnTheScreenItself) {
     Open().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
-    SetMessageSink({});  // the real box
     double boxText = 0;
-    double tipText = 0;
-    bool seen = false;
-    QTimer::singleShot(200, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) {
-            return;
-        }
-        seen = true;
-        if (QTest::qWaitForWindowExposed(box)) {
+    const bool seen = WithRealMessageBox(*form_, [&](QMessageBox& box) {
+        if (QTest::qWaitForWindowExposed(&box)) {
             QTest::qWait(300);  // painted and flushed to the server
-            auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
             const QRect area(label->mapToGlobal(QPoint(0, 0)), label->size());
             const QImage screen =
-                box->screen()
+                box.screen()
                     ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
                     .toImage();
             boxText = TextContrast(screen, screen.rect());
         }
-        box->accept();
     });
-    form_->ShowMessage(QStringLiteral("Сначало введите логин и пароль."));
     ASSERT_TRUE(seen) << "no message box came up";
     EXPECT_GE(boxText, 4.5) << "the box's text is not on the screen";
 
@@ -236,7 +237,7 @@ TEST_F(OnScreen, AMessageBoxAndATooltipAreReadableOnTheScreenItself) {
     const QRect area(tip->mapToGlobal(QPoint(0, 0)), tip->size());
     const QImage screen =
         tip->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
-    tipText = TextContrast(screen, screen.rect().adjusted(2, 2, -2, -2));
+    const double tipText = TextContrast(screen, screen.rect().adjusted(2, 2, -2, -2));
     QToolTip::hideText();
     EXPECT_GE(tipText, 4.5) << "the tooltip's text is not on the screen";
 }

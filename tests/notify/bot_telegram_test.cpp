@@ -19,10 +19,13 @@
 #include "store/settings.h"
 #include "support/built_program.h"
 #include "support/scoped_current_dir.h"
+#include "support/secret_forms.h"
 #include "telegram_fixture.h"
 
 namespace kamora::testing {
 namespace {
+
+using test::ExpectNoToken;
 
 struct CycleRun {
     qint64 botMs = 0;   // the cycle on the bot's own clock
@@ -112,25 +115,6 @@ TEST(BotWithTelegram, ABotApiThatNeverAnswersDelaysNoCycleOnTheBotsClock) {
     // A cycle that waited for one answer of Telegram would have taken the
     // whole hang.
     EXPECT_LT(run.realMs, kHangMs);
-}
-
-// Every form in which a token could leak into text.
-QList<QByteArray> Forms(const QString& token) {
-    const QByteArray plain = token.toUtf8();
-    const QByteArray secret = plain.mid(plain.indexOf(':') + 1);
-    return {plain,
-            QUrl::toPercentEncoding(token),
-            plain.toBase64(),
-            secret,
-            secret.toBase64(),
-            QUrl::toPercentEncoding(QString::fromUtf8(secret))};
-}
-
-void ExpectNoToken(const QByteArray& bytes, const QString& token, const QString& where) {
-    for (const QByteArray& form : Forms(token)) {
-        EXPECT_FALSE(bytes.contains(form))
-            << where.toStdString() << " holds " << form.toStdString();
-    }
 }
 
 class TokenTest : public TelegramTest {

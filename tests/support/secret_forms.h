@@ -1,0 +1,32 @@
+#pragma once
+// Every form in which a Bot API token could leak into text: whole, its
+// secret half (after the bot's number), each plain, URL-encoded and base64.
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+namespace kamora::test {
+
+inline QList<QByteArray> TokenForms(const QString& token) {
+    const QByteArray plain = token.toUtf8();
+    const QByteArray secret = plain.mid(plain.indexOf(':') + 1);
+    return {plain,
+            QUrl::toPercentEncoding(token),
+            plain.toBase64(),
+            secret,
+            secret.toBase64(),
+            QUrl::toPercentEncoding(QString::fromUtf8(secret))};
+}
+
+inline void ExpectNoToken(const QByteArray& bytes, const QString& token, const QString& where) {
+    for (const QByteArray& form : TokenForms(token)) {
+        EXPECT_FALSE(bytes.contains(form))
+            << where.toStdString() << " holds " << form.toStdString();
+    }
+}
+
+}  // namespace kamora::test
