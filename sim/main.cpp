@@ -2,7 +2,11 @@
 // and for tests that run the bot in another process.
 //
 //   kamora-sim [--write-ini PATH] [--accounts FILE] [--print-accounts] [--port-file PATH]
-//              [--moimir-session-seconds N]
+//              [--moimir-session-seconds N] [--proxy http|socks5[:USER:PASSWORD]]...
+//
+// --proxy: a recording proxy of the sim's own on a loopback port (printed),
+// asking for USER and PASSWORD when given, for trying an account's proxy by
+// hand; as many as given.
 //
 // --moimir-session-seconds N: Moi Mir session keys expire N seconds (real
 // time) after their sign-in, as the network's do; by default they never do.
@@ -13,6 +17,7 @@
 // console closing, or taskkill without /F).
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,10 +26,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "sim/bot_api.h"
 #include "sim/control.h"
+#include "sim/proxy_server.h"
 #include "sim/sim_server.h"
 #include "sim/stop_wait.h"
 
@@ -38,7 +46,31 @@ struct Arguments {
     std::string portFile;
     bool printAccounts = false;
     int moiMirSessionSeconds = 0;
+    std::vector<kamora::sim::ProxyOptions> proxies;
 };
+
+// "http", "socks5", or either followed by ":USER:PASSWORD".
+bool ParseProxy(const std::string& text, kamora::sim::ProxyOptions& proxy) {
+    const std::size_t colon = text.find(':');
+    const std::string kind = text.substr(0, colon);
+    if (kind == "http") {
+        proxy.kind = kamora::sim::ProxyKind::Http;
+    } else if (kind == "socks5") {
+        proxy.kind = kamora::sim::ProxyKind::Socks5;
+    } else {
+        return false;
+    }
+    if (colon == std::string::npos) {
+        return true;
+    }
+    const std::size_t second = text.find(':', colon + 1);
+    if (second == std::string::npos || second == colon + 1) {
+        return false;
+    }
+    proxy.user = text.substr(colon + 1, second - colon - 1);
+    proxy.password = text.substr(second + 1);
+    return true;
+}
 
 bool ParseArguments(int argc, char** argv, Arguments& args) {
     for (int i = 1; i < argc; ++i) {
@@ -54,9 +86,14 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
             args.moiMirSessionSeconds = std::atoi(argv[++i]);
         } else if (arg == "--print-accounts") {
             args.printAccounts = true;
+        } else if (kamora::sim::ProxyOptions proxy;
+                   arg == "--proxy" && hasValue && ParseProxy(argv[i + 1], proxy)) {
+            args.proxies.push_back(proxy);
+            ++i;
         } else {
             std::cerr << "usage: kamora-sim [--write-ini PATH] [--accounts FILE] "
-                         "[--print-accounts] [--port-file PATH] [--moimir-session-seconds N]\n";
+                         "[--print-accounts] [--port-file PATH] [--moimir-session-seconds N] "
+                         "[--proxy http|socks5[:USER:PASSWORD]]...\n";
             return false;
         }
     }
@@ -144,10 +181,31 @@ int main(int argc, char** argv) {
         std::cout << "\nTelegram: token " << bot.token << ", player's chat " << bot.playerChat
                   << ", a stranger's chat " << bot.strangerChat << "\n";
     }
+    // The proxies are Qt's sockets on a thread of their own, which want an
+    // application object to exist.
+    std::unique_ptr<QCoreApplication> app;
+    if (!args.proxies.empty()) {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    std::vector<std::unique_ptr<kamora::sim::ProxyServer>> proxies;
+    for (const kamora::sim::ProxyOptions& options : args.proxies) {
+        auto proxy = std::make_unique<kamora::sim::ProxyServer>(options);
+        if (!proxy->Start()) {
+            std::cerr << "kamora-sim: no free port for a proxy\n";
+            return 1;
+        }
+        std::cout << "proxy: " << kamora::sim::ProxyKindName(options.kind)
+                  << " 127.0.0.1:" << proxy->Port()
+                  << (options.user.empty() ? "" : " (with a user and password)") << "\n";
+        proxies.push_back(std::move(proxy));
+    }
     std::cout << "control: " << sim.BaseUrl(kamora::sim::Service::Probe) << "/__sim/requests"
               << std::endl;
 
     kamora::sim::WaitForStop();
+    for (const auto& proxy : proxies) {
+        proxy->Stop();
+    }
     sim.Stop();
     return 0;
 }

@@ -79,5 +79,55 @@ TEST(SimProgramTest, ServesWritesItsFilesAndStopsOnTerm) {
     EXPECT_TRUE(sim.readAllStandardOutput().contains("demo@kamora.test"));
 }
 
+// --proxy: the recording proxies of the tests, in the program, for trying an
+// account's proxy by hand; what it cannot make sense of is refused.
+TEST(SimProgramTest, ServesTheProxiesItIsAskedForAndRefusesAnUnknownKind) {
+    const QString program = SimProgram();
+    if (program.isEmpty() || !QFile::exists(program)) {
+        GTEST_SKIP() << "kamora-sim is not built";
+    }
+    for (const char* wrong : {"ftp", "socks5:anna", "http::secret"}) {
+        QProcess refused;
+        refused.start(program, {QStringLiteral("--proxy"), QString::fromLatin1(wrong)});
+        ASSERT_TRUE(refused.waitForFinished(10000)) << wrong;
+        EXPECT_EQ(refused.exitCode(), 2) << wrong;
+    }
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString portFile = dir.filePath(QStringLiteral("ports"));
+    QProcess sim;
+    sim.start(program, {QStringLiteral("--port-file"), portFile, QStringLiteral("--proxy"),
+                        QStringLiteral("http:anna:secret")});
+    ASSERT_TRUE(sim.waitForStarted());
+    QByteArray out;
+    int proxyPort = 0;
+    for (int i = 0; i < 500 && proxyPort == 0; ++i) {
+        sim.waitForReadyRead(10);
+        out += sim.readAllStandardOutput();
+        const int at = out.indexOf("proxy: http 127.0.0.1:");
+        const int end = out.indexOf(" (with a user and password)\n", at);
+        if (at >= 0 && end > at) {
+            proxyPort = out.mid(at + 22, end - at - 22).toInt();
+        }
+    }
+    ASSERT_GT(proxyPort, 0) << out.toStdString();
+    const int publisherPort = ReadPorts(portFile).at("Publisher");
+
+    httplib::Client publisher("127.0.0.1", publisherPort);
+    publisher.set_proxy("127.0.0.1", proxyPort);
+    auto refused = publisher.Get("/kamora/curver.php");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 407);
+    publisher.set_proxy_basic_auth("anna", "secret");
+    auto carried = publisher.Get("/kamora/curver.php");
+    ASSERT_TRUE(carried);
+    EXPECT_EQ(carried->body, "1.1.3");
+
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(10000));
+    EXPECT_EQ(sim.exitCode(), 0);
+}
+
 }  // namespace
 }  // namespace kamora::testing
