@@ -24,6 +24,7 @@
 #include "common/service_config.h"
 #include "common/shutdown.h"
 #include "store/account_choices.h"
+#include "store/accounts_root.h"
 #include "store/folder_lock.h"
 #include "store/password_vault.h"
 #include "store/settings.h"
@@ -204,9 +205,10 @@ int TakeFolder(FolderLock& lock) {
 int PlayUntilStopped(const HeadlessOptions& options, const ServiceConfig& config, Clock& clock,
                      EventChannel* events, QString& message) {
     // Each sign-in protects the saved password again; a folder that a unit
-    // without a session bus runs too needs the key file's form.
+    // without a session bus runs too (--key-file, or any account folder of
+    // the accounts window) needs the key file's form.
     PasswordVault vault(options.keyFile ? PasswordVault::KeyStore::File
-                                        : PasswordVault::KeyStore::Automatic);
+                                        : KeyStoreForFolder(QDir::currentPath()));
     Bot bot(config, clock, vault);
     HeadlessFrontEnd ui(bot);
     bot.AttachFrontEnd(&ui);
