@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -105,10 +106,11 @@ TEST(SimProgramTest, ServesTheProxiesItIsAskedForAndRefusesAnUnknownKind) {
     for (int i = 0; i < 500 && proxyPort == 0; ++i) {
         sim.waitForReadyRead(10);
         out += sim.readAllStandardOutput();
-        const int at = out.indexOf("proxy: http 127.0.0.1:");
-        const int end = out.indexOf(" (with a user and password)\n", at);
-        if (at >= 0 && end > at) {
-            proxyPort = out.mid(at + 22, end - at - 22).toInt();
+        const QRegularExpressionMatch line =
+            QRegularExpression(QStringLiteral(R"(proxy: http 127\.0\.0\.1:(\d+) \(with a user)"))
+                .match(QString::fromLatin1(out));
+        if (line.hasMatch()) {
+            proxyPort = line.captured(1).toInt();
         }
     }
     ASSERT_GT(proxyPort, 0) << out.toStdString();
