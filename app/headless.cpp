@@ -52,9 +52,6 @@ int ExitCodeForMessage(const QString& message) {
     return kExitNoCredentials;
 }
 
-// How long an ending program waits for its last Telegram message.
-constexpr int kTelegramLastWordsMs = 15000;
-
 const char kCredentialsHint[] =
     "The login and password come from options.ini in the current directory (section [user], "
     "keys login and pass), --login LOGIN and the environment variable KAMORA_PASSWORD.";
@@ -292,7 +289,7 @@ int PlayUntilStopped(const HeadlessOptions& options, const ServiceConfig& config
                 QCoreApplication::exit(code);
                 return;
             }
-            telegram.notifier->WhenDelivered(kTelegramLastWordsMs,
+            telegram.notifier->WhenDelivered(Notifier::kLastWordsMs,
                                              [code] { QCoreApplication::exit(code); });
         };
         if (ui.CloseRequested()) {

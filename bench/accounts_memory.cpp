@@ -24,9 +24,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/proc_children.h"
 #include "bench/proc_memory.h"
-#include "common/cp1251.h"
-#include "fleet/running_list.h"
+#include "bench/sim_accounts_root.h"
 #include "sim/sim_server.h"
 #include "store/bot_state.h"
 #include "support/loopback_only.h"
@@ -34,86 +34,18 @@
 
 namespace {
 
+using kamora::bench::AccountName;
+using kamora::bench::BotChildren;
 using kamora::bench::Mb;
 using kamora::bench::MemoryOf;
 using kamora::bench::ProcessMemory;
+using kamora::bench::StillBot;
 using kamora::bench::SummedMemoryOf;
+using kamora::bench::WriteAccounts;
 
 constexpr int kReadyTimeoutMs = 300000;
 constexpr int kEndTimeoutMs = 60000;
 constexpr double kTimeScale = 20;
-
-// The parent's pid from /proc/<pid>/stat; the command name in parentheses may
-// hold spaces, so the fields are counted after its closing one.
-qint64 ParentOf(const QString& pid) {
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    const QByteArray stat = file.readAll();
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() : -1;
-}
-
-// The kamora-bot-nox processes whose parent is `parent`.
-std::vector<qint64> BotChildren(qint64 parent, const QString& botProgram) {
-    std::vector<qint64> pids;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString& entry : entries) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number || ParentOf(entry) != parent) {
-            continue;
-        }
-        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == botProgram) {
-            pids.push_back(pid);
-        }
-    }
-    return pids;
-}
-
-QString AccountName(int i) {
-    return QStringLiteral("account%1").arg(i + 1, 2, 10, QLatin1Char('0'));
-}
-
-kamora::sim::SimOptions SimWithAccounts(int count) {
-    kamora::sim::SimOptions options;
-    for (int i = 0; i < count; ++i) {
-        kamora::sim::Account account;
-        account.portal = i % 2;
-        account.login = i % 2 == 0 ? "player" + std::to_string(i + 1) + "@kamora.test"
-                                   : "player" + std::to_string(i + 1) + "@mail.ru";
-        account.password = "pass-" + std::to_string(i + 1);
-        account.friends = {"11", "22"};
-        options.accounts.push_back(account);
-    }
-    return options;
-}
-
-// An account folder per sim account, its password in the clear as older
-// files hold it ("Сохранить логин и пароль" keeps the sign-in), and the list
-// of running accounts naming them all, so that the window starts every one.
-// All written whole before the window starts.
-bool WriteAccounts(const QString& root, const kamora::sim::SimServer& sim, int count) {
-    QSet<QString> names;
-    for (int i = 0; i < count; ++i) {
-        const kamora::sim::Account& account = sim.Accounts().at(static_cast<size_t>(i));
-        const QString folder = QDir(root).filePath(AccountName(i));
-        const QByteArray options =
-            kamora::ToCp1251(QStringLiteral("[user]\r\nportal=%1\r\nlogin=%2\r\npass=%3\r\n"
-                                            "[Options]\r\nsCheckBox28=1\r\n")
-                                 .arg(account.portal)
-                                 .arg(QString::fromStdString(account.login),
-                                      QString::fromStdString(account.password)));
-        if (!QDir().mkpath(folder) ||
-            !kamora::test::WriteWholeFile(QDir(folder).filePath(QStringLiteral("options.ini")),
-                                          options)) {
-            return false;
-        }
-        names.insert(AccountName(i));
-    }
-    return kamora::WriteRunningList(root, names);
-}
 
 int PlayedFirstCycle(const QString& root, int count) {
     int played = 0;
@@ -123,11 +55,6 @@ int PlayedFirstCycle(const QString& root, int count) {
         }
     }
     return played;
-}
-
-// Still the bot it was: a pid that has been taken again is left alone.
-bool StillBot(qint64 pid, const QString& botProgram) {
-    return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == botProgram;
 }
 
 }  // namespace
@@ -149,7 +76,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    kamora::sim::SimServer sim(SimWithAccounts(count));
+    kamora::sim::SimServer sim(kamora::bench::SimWithAccounts(count));
     sim.Start();
     const QTemporaryDir dir;
     const QString root = dir.filePath(QStringLiteral("accounts"));

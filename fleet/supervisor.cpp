@@ -172,6 +172,9 @@ bool Supervisor::ElsewhereHolds(Account& account) {
 // --- the player's commands ---
 
 void Supervisor::Start(const QString& name) {
+    if (ending_) {
+        return;
+    }
     if (Account* account = Find(name)) {
         wanted_.insert(name);
         Remember();
@@ -189,7 +192,7 @@ void Supervisor::Stop(const QString& name) {
 
 void Supervisor::Restart(const QString& name) {
     Account* account = Find(name);
-    if (account == nullptr) {
+    if (account == nullptr || ending_) {
         return;
     }
     wanted_.insert(name);
@@ -205,6 +208,9 @@ void Supervisor::Restart(const QString& name) {
 }
 
 void Supervisor::StartAll() {
+    if (ending_) {
+        return;
+    }
     for (const auto& [name, account] : accounts_) {
         wanted_.insert(name);
     }
@@ -217,7 +223,7 @@ void Supervisor::StartAll() {
 void Supervisor::StopAll() {
     wanted_.clear();
     Remember();
-    StopForExit();
+    StopEvery();
 }
 
 bool Supervisor::RunCycle(const QString& name) {
@@ -238,6 +244,11 @@ void Supervisor::StartRemembered() {
 }
 
 void Supervisor::StopForExit() {
+    ending_ = true;
+    StopEvery();
+}
+
+void Supervisor::StopEvery() {
     queue_.clear();
     for (const auto& [name, account] : accounts_) {
         StopBot(*account);
@@ -256,6 +267,9 @@ void Supervisor::Remember() {
 // --- starting ---
 
 void Supervisor::Want(Account& account) {
+    if (ending_) {
+        return;
+    }
     account.wanted = true;
     if (account.bot || queue_.contains(account.view.name) ||
         account.view.state == AccountState::Restarting) {
@@ -320,6 +334,12 @@ void Supervisor::Launch(Account& account) {
         view.needsYou = QStringLiteral("не удалось запустить программу бота (%1)")
                             .arg(QDir::toNativeSeparators(options_.botProgram));
         Enter(account, AccountState::NeedsYou);
+        // Told once: it is not tried again until the player starts it.
+        BotReport report;
+        report.kind = BotReportKind::BotNotStarted;
+        report.at = clock_.Now();
+        report.detail = view.needsYou;
+        Q_EMIT Reported(view.name, report);
         return;
     }
     view.pid = account.bot->Pid();

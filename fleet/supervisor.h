@@ -67,15 +67,18 @@ class Supervisor : public QObject {
     bool RunCycle(const QString& name);
     // The accounts that were running when the player last left them so.
     void StartRemembered();
-    // Stops every bot for the end of the program, keeping in mind which ran.
+    // Stops every bot for the end of the program, keeping in mind which ran;
+    // from then on nothing starts (a command that comes while the program
+    // ends would leave a bot behind it).
     void StopForExit();
     // No bot process runs.
     bool AllEnded() const;
 
   Q_SIGNALS:
     void AccountChanged(const QString& name);
-    // What an account's bot reported, and its unexpected ends (BotEnded),
-    // which only the supervisor sees: for whoever tells the player.
+    // What an account's bot reported, and its unexpected ends (BotEnded)
+    // and failed starts (BotNotStarted), which only the supervisor sees:
+    // for whoever tells the player.
     void Reported(const QString& name, const kamora::BotReport& report);
     void AllBotsEnded();
 
@@ -87,6 +90,7 @@ class Supervisor : public QObject {
     void LaunchDue();
     void Launch(Account& account);
     void StopBot(Account& account);
+    void StopEvery();
     void OnEvent(Account& account, const BotEvent& event);
     void OnEnded(Account& account, int exitCode, bool crashed);
     void ScheduleRestart(Account& account);
@@ -108,6 +112,7 @@ class Supervisor : public QObject {
     std::unique_ptr<Timer> watchTimer_;
     std::mt19937 random_;
     QSet<QString> wanted_;  // what the player left running
+    bool ending_ = false;
 };
 
 }  // namespace kamora

@@ -25,6 +25,8 @@ QString ReportText(const AccountName& account, const BotReport& report) {
                    QStringLiteral("нужна новая версия бота (%1), бот не запущен.").arg(detail);
         case BotReportKind::BotEnded:
             return head + QStringLiteral("бот неожиданно завершился — ") + detail;
+        case BotReportKind::BotNotStarted:
+            return head + QStringLiteral("бот не запущен — ") + detail + u'.';
         case BotReportKind::ServiceFailed:
         case BotReportKind::ServiceAnswered:
             break;

@@ -80,6 +80,7 @@ void Notifier::OnReport(const AccountName& account, const BotReport& report) {
             }
             return;
         case BotReportKind::BotEnded:
+        case BotReportKind::BotNotStarted:
             if (on.botEnded) {
                 Tell(ReportText(account, report));
             }
@@ -109,6 +110,16 @@ void Notifier::Housekeeping() {
                 Tell(part);
             }
         }
+    }
+}
+
+std::deque<Outbox::Item> Notifier::TakeWaiting() {
+    return outbox_ ? outbox_->TakeWaiting() : std::deque<Outbox::Item>();
+}
+
+void Notifier::TakeOver(std::deque<Outbox::Item> waiting) {
+    if (outbox_) {
+        outbox_->TakeOver(std::move(waiting));
     }
 }
 

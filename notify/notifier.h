@@ -29,6 +29,8 @@ class Notifier : public QObject {
     Q_OBJECT
   public:
     static constexpr int kHousekeepingMs = 30000;
+    // How long an ending program waits for its last messages.
+    static constexpr int kLastWordsMs = 15000;
 
     using Log = std::function<void(const QString&)>;
     // The daily summary: a text per account, today's totals and failures;
@@ -52,6 +54,15 @@ class Notifier : public QObject {
     // or after `longestMs` of the clock: a program that ends because the bot
     // cannot start still tells the player why.
     void WhenDelivered(int longestMs, std::function<void()> then);
+
+    // The same Telegram bot writing to the same chat: what waits in this
+    // notifier's outbox may go out through one made for `other`.
+    bool SameRecipient(const TelegramSettings& other) const {
+        return settings_.token == other.token && settings_.chatId == other.chatId;
+    }
+    // The outbox's waiting messages, handed from one setup to the next.
+    std::deque<Outbox::Item> TakeWaiting();
+    void TakeOver(std::deque<Outbox::Item> waiting);
 
     const Outbox* Out() const { return outbox_.get(); }
     const CommandReader* Commands() const { return reader_.get(); }

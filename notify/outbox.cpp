@@ -25,6 +25,27 @@ void Outbox::Post(const QString& text) {
     }
     ++stats_.posted;
     pending_.push_back(Item{text, clock_.Now()});
+    Queue();
+}
+
+std::deque<Outbox::Item> Outbox::TakeWaiting() {
+    std::deque<Item> waiting = std::move(onItsWay_);
+    waiting.insert(waiting.end(), pending_.begin(), pending_.end());
+    onItsWay_.clear();
+    pending_.clear();
+    return waiting;
+}
+
+void Outbox::TakeOver(std::deque<Item> waiting) {
+    if (waiting.empty()) {
+        return;
+    }
+    stats_.posted += static_cast<int>(waiting.size());
+    pending_.insert(pending_.begin(), waiting.begin(), waiting.end());
+    Queue();
+}
+
+void Outbox::Queue() {
     // A posted event, not a wait: the caller (often a request of the game in
     // progress) goes on at once.
     if (!flushQueued_) {
@@ -82,16 +103,18 @@ void Outbox::Flush() {
         pending_.pop_front();
     }
     sending_ = true;
+    onItsWay_ = std::move(batch);
     client_.Call(QStringLiteral("sendMessage"),
                  QJsonObject{{"chat_id", static_cast<double>(chatId_)},
                              {"text", text},
                              {"disable_web_page_preview", true}},
-                 kSendTimeoutMs,
-                 [this, batch](const BotApiAnswer& answer) { Sent(answer, batch); });
+                 kSendTimeoutMs, [this](const BotApiAnswer& answer) { Sent(answer); });
 }
 
-void Outbox::Sent(const BotApiAnswer& answer, std::deque<Item> batch) {
+void Outbox::Sent(const BotApiAnswer& answer) {
     sending_ = false;
+    std::deque<Item> batch = std::move(onItsWay_);
+    onItsWay_.clear();
     const QDateTime now = clock_.Now();
     if (answer.Ok()) {
         ++stats_.sent;

@@ -39,6 +39,18 @@ class Outbox : public QObject {
     // pace allows, never from inside this call.
     void Post(const QString& text);
 
+    struct Item {
+        QString text;
+        QDateTime at;  // when it was posted: its age counts from there
+    };
+    // Everything not yet taken by Telegram, the message on its way included
+    // (its answer will not be heard here any more), oldest first: for the
+    // outbox of a new setup. Nothing is left here.
+    std::deque<Item> TakeWaiting();
+    // What another outbox left: sent as if posted here at its own times, so
+    // that what has waited too long is still dropped.
+    void TakeOver(std::deque<Item> waiting);
+
     struct Stats {
         int sent = 0;     // messages Telegram took
         int posted = 0;   // texts given to Post
@@ -50,14 +62,11 @@ class Outbox : public QObject {
     bool Sending() const { return sending_; }
 
   private:
-    struct Item {
-        QString text;
-        QDateTime at;
-    };
+    void Queue();
     void Flush();
     void FlushLater(qint64 ms);
     void DropStale(const QDateTime& now);
-    void Sent(const BotApiAnswer& answer, std::deque<Item> batch);
+    void Sent(const BotApiAnswer& answer);
 
     BotApiClient& client_;
     Clock& clock_;
@@ -65,6 +74,7 @@ class Outbox : public QObject {
     Log log_;
     std::unique_ptr<Timer> timer_;
     std::deque<Item> pending_;
+    std::deque<Item> onItsWay_;
     bool sending_ = false;
     bool flushQueued_ = false;
     QDateTime holdUntil_;

@@ -26,7 +26,7 @@ constexpr std::array<std::pair<BotEventKind, const char*>, 10> kKinds{{
     {BotEventKind::Report, "report"},
 }};
 
-constexpr std::array<std::pair<BotReportKind, const char*>, 7> kReportKinds{{
+constexpr std::array<std::pair<BotReportKind, const char*>, 8> kReportKinds{{
     {BotReportKind::SignInFailed, "sign-in-failed"},
     {BotReportKind::SignInNeedsPlayer, "sign-in-needs-player"},
     {BotReportKind::ServiceFailed, "service-failed"},
@@ -34,6 +34,7 @@ constexpr std::array<std::pair<BotReportKind, const char*>, 7> kReportKinds{{
     {BotReportKind::SessionSignInFailed, "session-sign-in-failed"},
     {BotReportKind::VersionRequired, "version-required"},
     {BotReportKind::BotEnded, "bot-ended"},
+    {BotReportKind::BotNotStarted, "bot-not-started"},
 }};
 
 constexpr std::array<std::pair<ServiceKind, const char*>, 3> kServices{{

@@ -27,6 +27,9 @@ enum class BotReportKind {
     // A process that runs the bot saw it end unexpectedly (`detail`: how, and
     // whether it was started again). The bot itself never says this.
     BotEnded,
+    // A process that runs the bot could not start its program at all
+    // (missing, not executable): `detail` says which. Not started again.
+    BotNotStarted,
 };
 
 // Which outside service a ServiceFailed report is about.

@@ -497,10 +497,18 @@ void AccountsWindow::BeginExit() {
     exiting_ = true;
     summary_->setText(QStringLiteral("Останавливаем ботов…"));
     trayMenu_->setEnabled(false);
+    // Once the bots have ended, the messages they left (or their ends) go
+    // out, for a bounded time: an outage of Telegram holds no exit long.
     const auto finish = [this] {
-        exitDone_ = true;
-        tray_->hide();
-        QCoreApplication::quit();
+        if (lastWords_) {
+            return;
+        }
+        lastWords_ = true;
+        telegram_->WhenDelivered([this] {
+            exitDone_ = true;
+            tray_->hide();
+            QCoreApplication::quit();
+        });
     };
     connect(&supervisor_, &Supervisor::AllBotsEnded, this, finish);
     supervisor_.StopForExit();

@@ -56,6 +56,9 @@ class AccountsWindow : public QMainWindow {
     // Stops every bot politely, then ends the event loop.
     void BeginExit();
     bool Exiting() const { return exiting_; }
+    // The bots have ended and the last messages are out: the loop is told
+    // to end.
+    bool ExitDone() const { return exitDone_; }
 
     // The player's actions, as the buttons do them. The dialogs open
     // without blocking; the returned one is deleted when it closes.
@@ -116,6 +119,7 @@ class AccountsWindow : public QMainWindow {
     QMenu* trayMenu_ = nullptr;
     int shownHealth_ = -1;
     bool exiting_ = false;
+    bool lastWords_ = false;
     bool exitDone_ = false;
 };
 

@@ -162,15 +162,40 @@ void FleetTelegram::Log(const QString& line) {
 }
 
 void FleetTelegram::Reload() {
-    notifier_.reset();
+    if (ending_) {
+        return;
+    }
     const TelegramSettings settings = ReadTelegramSettings(*settings_, vault_);
+    std::deque<Outbox::Item> waiting;
+    bool sameRecipient = false;
+    if (notifier_) {
+        waiting = notifier_->TakeWaiting();
+        sameRecipient = settings.Configured() && notifier_->SameRecipient(settings);
+    }
+    notifier_.reset();
+    if (!waiting.empty() && !sameRecipient) {
+        Log(QStringLiteral("Telegram: %1 сообщ. не отправлены — ").arg(waiting.size()) +
+            (settings.Configured() ? QStringLiteral("в настройке теперь другой бот или чат.")
+                                   : QStringLiteral("Telegram больше не настроен.")));
+        waiting.clear();
+    }
     if (!settings.Configured()) {
         return;
     }
     notifier_ = std::make_unique<Notifier>(settings, botApiUrl_, clock_,
                                            [this](const QString& line) { Log(line); });
     notifier_->SetSummary([this] { return SummaryTexts(); });
+    notifier_->TakeOver(std::move(waiting));
     notifier_->ReadCommands(commands_);
+}
+
+void FleetTelegram::WhenDelivered(std::function<void()> then) {
+    ending_ = true;
+    if (!notifier_) {
+        then();
+        return;
+    }
+    notifier_->WhenDelivered(Notifier::kLastWordsMs, std::move(then));
 }
 
 void FleetTelegram::OnReport(const QString& name, const BotReport& report) {
@@ -178,14 +203,17 @@ void FleetTelegram::OnReport(const QString& name, const BotReport& report) {
     if (view == nullptr) {
         return;
     }
-    if (report.kind == BotReportKind::BotEnded) {
+    if (report.kind == BotReportKind::BotEnded || report.kind == BotReportKind::BotNotStarted) {
         const QDateTime at = report.at.isValid() ? report.at : clock_.Now();
         if (endsDay_ != at.date()) {
             endsDay_ = at.date();
             endsToday_.clear();
         }
         endsToday_[name] << at.toString(QStringLiteral("H:mm:ss")) +
-                                QStringLiteral(" бот неожиданно завершился — ") + report.detail;
+                                (report.kind == BotReportKind::BotEnded
+                                     ? QStringLiteral(" бот неожиданно завершился — ")
+                                     : QStringLiteral(" бот не запущен — ")) +
+                                report.detail;
     }
     if (notifier_) {
         notifier_->OnReport(FleetAccount(*view), report);

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -57,8 +58,16 @@ class FleetTelegram : public QObject {
     ~FleetTelegram() override;
 
     // Reads the setup again (the dialog saved it): a new notifier, a new
-    // reader of the commands; without a setup, none.
+    // reader of the commands; without a setup, none. The messages still
+    // waiting go out with the new setup when it writes through the same
+    // Telegram bot to the same chat; otherwise they were meant for someone
+    // the setup no longer names, and are dropped, said once in the log.
+    // Not while the window ends: the saved setup is read at its next start.
     void Reload();
+    // Runs `then` once the messages waiting have gone out, or after
+    // Notifier::kLastWordsMs of the clock at the most; from the event loop,
+    // which goes on meanwhile. The window's end: nothing reloads after it.
+    void WhenDelivered(std::function<void()> then);
     // The day's summary, a text for every account.
     QStringList SummaryTexts() const;
 
@@ -80,6 +89,7 @@ class FleetTelegram : public QObject {
     std::unique_ptr<ActivityLog> log_;
     FleetCommands commands_;
     std::unique_ptr<Notifier> notifier_;
+    bool ending_ = false;
     // What only the supervisor saw go wrong today, per account, for the
     // summary.
     QDate endsDay_;

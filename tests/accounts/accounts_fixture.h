@@ -46,9 +46,10 @@ class AccountsWindowTest : public SimAccountsTest {
 
     FleetOptions Options() const { return SimFleetOptions(11, {QStringLiteral("--key-file")}); }
 
-    AccountsWindow& Open() {
+    AccountsWindow& Open() { return Open(Options()); }
+    AccountsWindow& Open(const FleetOptions& options) {
         QDir().mkpath(root_);
-        supervisor_ = std::make_unique<Supervisor>(clock_, Options());
+        supervisor_ = std::make_unique<Supervisor>(clock_, options);
         window_ = std::make_unique<AccountsWindow>(
             *supervisor_, clock_,
             AccountsWindowSeams{root_, writer_.get(), reader_.get(),
@@ -56,13 +57,15 @@ class AccountsWindowTest : public SimAccountsTest {
         window_->show();
         return *window_;
     }
-    // As closing the window does: every bot stopped politely.
+    // As closing the window does: every bot stopped politely, then the last
+    // messages out.
     void Close() {
         if (!window_) {
             return;
         }
         window_->close();
         EXPECT_TRUE(WaitUntil([&] { return supervisor_->AllEnded(); }, 90000));
+        EXPECT_TRUE(WaitUntil([&] { return window_->ExitDone(); }, 60000));
         window_.reset();
         supervisor_.reset();
     }

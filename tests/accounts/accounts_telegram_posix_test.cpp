@@ -2,63 +2,30 @@
 // real bots: set up through its dialog, it alone tells the player (each
 // message headed by its account) and reads the commands, while its bots,
 // one of them with a setup of its own in its folder, keep silent. A bot
-// killed outright (SIGKILL: POSIX) is told once.
+// killed outright (SIGKILL: POSIX) is told once, and so is a bot program
+// that cannot be started (a file without the right to run it: POSIX). The
+// real kamora-accounts asked to end by SIGTERM lets its last message out.
 #include <signal.h>
 
 #include <QComboBox>
 #include <QDirIterator>
 #include <QLabel>
+#include <QProcess>
+#include <algorithm>
 
-#include "accounts_fixture.h"
-#include "app/accounts/fleet_telegram.h"
+#include "accounts_telegram_fixture.h"
 #include "app/telegram_dialog.h"
+#include "fleet/running_list.h"
 #include "notify/telegram_settings.h"
-#include "sim/bot_api.h"
+#include "sim/sim_server.h"
 #include "store/settings.h"
+#include "support/built_program.h"
 #include "support/secret_forms.h"
 
 namespace kamora::test {
 namespace {
 
-class AccountsTelegramTest : public AccountsWindowTest {
-  protected:
-    sim::BotApiWorld& Api() { return Sim().BotApi(); }
-    QString Token() { return QString::fromStdString(Api().Options().token); }
-
-    // A message of the player's chat, dated by the window's clock (which
-    // runs ahead of the real one): an old one would not be carried out.
-    void Say(std::int64_t chat, const std::string& text) {
-        Api().AddUpdate(sim::BotUpdateIn{chat, chat, text, clock_.Now().toSecsSinceEpoch()});
-    }
-    // How many of the messages sent so far hold `part`.
-    int Count(const std::string& part) {
-        int n = 0;
-        for (const sim::SentMessage& message : Api().Messages()) {
-            for (std::size_t at = message.text.find(part); at != std::string::npos;
-                 at = message.text.find(part, at + 1)) {
-                ++n;
-            }
-        }
-        return n;
-    }
-    std::string AllText() {
-        std::string all;
-        for (const sim::SentMessage& message : Api().Messages()) {
-            all += message.text + "\n---\n";
-        }
-        return all;
-    }
-    bool Delivered(const std::string& part, int ms = 60000) {
-        return WaitUntil([&] { return Count(part) > 0; }, ms);
-    }
-    // Once the notifier has nothing left to send.
-    bool Quiet() {
-        return WaitUntil([&] {
-            const Notifier* notifier = window_->Telegram().Current();
-            return notifier != nullptr && notifier->Out()->Idle();
-        });
-    }
-};
+const std::string kBorisFailedText = "boris@kamora.test (boris): вход не удался";
 
 TEST_F(AccountsTelegramTest, OneSetupTellsEveryAccountAndObeysOnlyThePlayersChat) {
     const auto logins = SimLogins();
@@ -200,6 +167,138 @@ TEST_F(AccountsTelegramTest, OneSetupTellsEveryAccountAndObeysOnlyThePlayersChat
         ++searched;
     }
     EXPECT_GE(searched, 8);
+}
+
+// Passes real time, processing events: what would come meanwhile, comes.
+void Pass(int ms) {
+    WaitUntil([] { return false; }, ms);
+}
+
+// A bot program that cannot be started at all: the accounts need the
+// player, and the player hears it once per failed start, each account by
+// name, and nothing more while restart pauses and the watch go by. A bot
+// that was killed and whose restart finds the program no longer runnable
+// is told both.
+TEST_F(AccountsTelegramTest, ABotProgramThatCannotStartIsToldOncePerFailedStart) {
+    const auto logins = SimLogins();
+    const QString bin = dir_.FilePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const QString program = QDir(bin).filePath(QStringLiteral("kamora-bot-nox"));
+    FleetOptions options = Options();
+    options.botProgram = program;
+    options.watchEveryMs = 5000;
+    AccountsWindow& window = Open(options);
+    ASSERT_EQ(AddThroughDialog(QStringLiteral("anna"), logins[0]), QString());
+    ASSERT_EQ(AddThroughDialog(QStringLiteral("vera"), logins[1]), QString());
+    SetUpTelegram(Token(), Api().Options().playerChat);
+    const std::string notStarted =
+        QStringLiteral(": бот не запущен — не удалось запустить программу бота (%1).")
+            .arg(program)
+            .toStdString();
+    const std::string anna = "anna@kamora.test (anna)";
+    const std::string vera = "vera@mail.ru (vera)";
+    const int quietWhileMs =
+        static_cast<int>(3 * std::max(options.firstRestartMs, options.watchEveryMs) / kScale);
+
+    // No program there.
+    window.findChild<QPushButton*>(QStringLiteral("StartAllButton"))->click();
+    for (const QString& name : {"anna", "vera"}) {
+        ASSERT_TRUE(WaitUntil([&] { return View(name).state == AccountState::NeedsYou; }))
+            << name.toStdString();
+        EXPECT_TRUE(StateText(name).startsWith(QStringLiteral("нужны вы: не удалось запустить")))
+            << StateText(name).toStdString();
+    }
+    ASSERT_TRUE(Delivered(anna + notStarted)) << AllText();
+    ASSERT_TRUE(Delivered(vera + notStarted)) << AllText();
+    Pass(quietWhileMs);
+    ASSERT_TRUE(Quiet());
+    EXPECT_EQ(Count(anna + notStarted), 1) << AllText();
+    EXPECT_EQ(Count(vera + notStarted), 1) << AllText();
+
+    // The program there: Anna plays. Then it loses the right to run and her
+    // bot is killed.
+    ASSERT_TRUE(QFile::link(program_, program));
+    window.SelectAccount(QStringLiteral("anna"));
+    window.findChild<QPushButton*>(QStringLiteral("StartButton"))->click();
+    ASSERT_TRUE(WaitUntil([&] { return StateText(QStringLiteral("anna")) == "работает"; }))
+        << StateText(QStringLiteral("anna")).toStdString();
+    const qint64 pid = View(QStringLiteral("anna")).pid;
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(QFile::remove(program));
+    {
+        QFile plain(program);
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+        plain.write("#!/bin/sh\n");
+    }
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner));
+    Api().ClearMessages();
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+    ASSERT_TRUE(Delivered(anna + ": бот неожиданно завершился — процесс упал или был убит; "
+                                 "перезапуск через "))
+        << AllText();
+    ASSERT_TRUE(Delivered(anna + notStarted)) << AllText();
+    EXPECT_EQ(View(QStringLiteral("anna")).state, AccountState::NeedsYou);
+    Pass(quietWhileMs);
+    ASSERT_TRUE(Quiet());
+    EXPECT_EQ(Count(anna + notStarted), 1) << AllText();
+    EXPECT_EQ(Count("(vera)"), 0) << AllText();
+    // The day's summary keeps it too.
+    const QStringList summary = window.Telegram().SummaryTexts();
+    ASSERT_EQ(summary.size(), 2);
+    EXPECT_TRUE(
+        summary[0].contains(QStringLiteral("бот не запущен — не удалось запустить программу бота")))
+        << summary[0].toStdString();
+}
+
+// The real kamora-accounts, asked to end by SIGTERM (as at a log-out) while
+// Telegram holds back the message of a failed sign-in (a 429): the message
+// goes out before the program ends. Slower time than the other tests, so
+// that the hold is long enough to send the signal within it.
+TEST_F(AccountsTelegramTest, AStopSignalLetsTheLastMessageOutBeforeTheProgramEnds) {
+    const QString accounts = BuiltProgram(QStringLiteral("app/kamora-accounts"));
+    ASSERT_TRUE(QFile::exists(accounts));
+    Open();
+    ASSERT_EQ(AddThroughDialog(QStringLiteral("boris"),
+                               {0, SimLogins()[2].login, QStringLiteral("not-his-password")}),
+              QString());
+    SetUpTelegram(Token(), Api().Options().playerChat);
+    Close();
+    ASSERT_TRUE(WriteRunningList(root_, {QStringLiteral("boris")}));
+
+    constexpr double kSlowScale = 4;
+    // 6 s of its clock: 1.5 s of real time to send the signal in, and
+    // 2.25 s left of the 15 s it waits at most.
+    Api().LimitNext(1, 6);
+    QProcess window;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    window.setProcessEnvironment(env);
+    window.setStandardOutputFile(dir_.FilePath(QStringLiteral("accounts-out.txt")));
+    window.setStandardErrorFile(dir_.FilePath(QStringLiteral("accounts-err.txt")));
+    window.start(accounts, {QStringLiteral("--folder"), root_, QStringLiteral("--config"), ini_,
+                            QStringLiteral("--time-scale"), QString::number(kSlowScale)});
+    ASSERT_TRUE(window.waitForStarted());
+    const auto held = [&] {
+        for (const sim::RecordedRequest& request : Sim().Requests(sim::Service::BotApi)) {
+            if (request.path.ends_with("/sendMessage")) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const bool wasHeld = WaitUntil(held, 120000);
+    if (!wasHeld || Count(kBorisFailedText) != 0) {
+        window.kill();
+        window.waitForFinished();
+    }
+    ASSERT_TRUE(wasHeld);
+    ASSERT_EQ(Count(kBorisFailedText), 0) << AllText();
+    window.terminate();
+    ASSERT_TRUE(window.waitForFinished(60000));
+    EXPECT_EQ(window.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(window.exitCode(), 0);
+    EXPECT_EQ(Count(kBorisFailedText), 1) << AllText();
 }
 
 }  // namespace

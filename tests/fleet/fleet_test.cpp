@@ -130,8 +130,20 @@ TEST_F(FleetTest, TheAccountsLeftRunningStartAgainInTheNextSupervisor) {
         fleet.Start(QStringLiteral("vera"));
         ASSERT_TRUE(WaitForState(QStringLiteral("vera"), AccountState::Running));
         fleet.StopForExit();
+        // Commands that come while the program ends (from Telegram, say)
+        // start nothing and change nothing it keeps in mind: a bot started
+        // now would outlive the end or be killed by it.
+        fleet.Start(QStringLiteral("vera"));
+        fleet.Restart(QStringLiteral("vera"));
+        fleet.StartAll();
         ASSERT_TRUE(WaitUntil([&] { return fleet.AllEnded(); }, 90000));
         EXPECT_EQ(fleet.View(QStringLiteral("vera"))->exitCode, 0);
+        QThread::msleep(static_cast<unsigned long>(2 * Options().firstRestartMs / kScale));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(fleet.AllEnded());
+        EXPECT_EQ(launches_[QStringLiteral("vera")].size(), 1u);
+        EXPECT_EQ(StateOf(QStringLiteral("anna")), AccountState::Stopped);
+        EXPECT_EQ(ReadRunningList(root_), (QSet<QString>{"vera"}));
         supervisor_.reset();
     }
     Supervisor& next = MakeSupervisor();

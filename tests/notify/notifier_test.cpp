@@ -41,7 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"session", BotReportKind::SessionSignInFailed, "нет доступа",
                    "сессия Мой Мир истекла"},
         ReportCase{"version", BotReportKind::VersionRequired, "1.2.0", "новая версия бота (1.2.0)"},
-        ReportCase{"bot_ended", BotReportKind::BotEnded, "перезапущен", "неожиданно завершился"}),
+        ReportCase{"bot_ended", BotReportKind::BotEnded, "перезапущен", "неожиданно завершился"},
+        ReportCase{"bot_not_started", BotReportKind::BotNotStarted,
+                   "не удалось запустить программу бота (/opt/kamora-bot-nox)",
+                   "бот не запущен — не удалось запустить программу бота (/opt/kamora-bot-nox)."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TelegramTest, AnEventWhoseBoxIsOffSendsNothing) {

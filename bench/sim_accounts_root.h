@@ -1,0 +1,61 @@
+#pragma once
+// Accounts for the benchmarks of the accounts window: as many as asked for
+// in kamora-sim (every other one on Moi Mir), and an accounts root with a
+// bot folder for each, all named in the list of running accounts.
+
+#include <QDir>
+#include <QSet>
+#include <QString>
+#include <string>
+
+#include "common/cp1251.h"
+#include "fleet/running_list.h"
+#include "sim/sim_server.h"
+#include "support/whole_file.h"
+
+namespace kamora::bench {
+
+inline QString AccountName(int i) {
+    return QStringLiteral("account%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+}
+
+inline kamora::sim::SimOptions SimWithAccounts(int count) {
+    kamora::sim::SimOptions options;
+    for (int i = 0; i < count; ++i) {
+        kamora::sim::Account account;
+        account.portal = i % 2;
+        account.login = i % 2 == 0 ? "player" + std::to_string(i + 1) + "@kamora.test"
+                                   : "player" + std::to_string(i + 1) + "@mail.ru";
+        account.password = "pass-" + std::to_string(i + 1);
+        account.friends = {"11", "22"};
+        options.accounts.push_back(account);
+    }
+    return options;
+}
+
+// An account folder per sim account, its password in the clear as older
+// files hold it ("Сохранить логин и пароль" keeps the sign-in), and the list
+// of running accounts naming them all, so that the window starts every one.
+// All written whole before the window starts.
+inline bool WriteAccounts(const QString& root, const kamora::sim::SimServer& sim, int count) {
+    QSet<QString> names;
+    for (int i = 0; i < count; ++i) {
+        const kamora::sim::Account& account = sim.Accounts().at(static_cast<size_t>(i));
+        const QString folder = QDir(root).filePath(AccountName(i));
+        const QByteArray options =
+            kamora::ToCp1251(QStringLiteral("[user]\r\nportal=%1\r\nlogin=%2\r\npass=%3\r\n"
+                                            "[Options]\r\nsCheckBox28=1\r\n")
+                                 .arg(account.portal)
+                                 .arg(QString::fromStdString(account.login),
+                                      QString::fromStdString(account.password)));
+        if (!QDir().mkpath(folder) ||
+            !kamora::test::WriteWholeFile(QDir(folder).filePath(QStringLiteral("options.ini")),
+                                          options)) {
+            return false;
+        }
+        names.insert(AccountName(i));
+    }
+    return kamora::WriteRunningList(root, names);
+}
+
+}  // namespace kamora::bench
