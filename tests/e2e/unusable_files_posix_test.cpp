@@ -77,9 +77,11 @@ TEST_F(HeadlessFiles, AFullDiskWhilePlayingIsSaidOnceAndTheBotPlaysOn) {
     WriteBytes(disk.FilePath("options.ini"), Options());
     StartInFolder(disk.Path(), QStringLiteral("600"));
     ASSERT_TRUE(WaitForOutput(QStringLiteral("Следующий цикл: "))) << output_.toStdString();
-    const QByteArray options = ReadBytes(disk.FilePath("options.ini"));
-    ASSERT_TRUE(options.contains("TakeZone=")) << options.toStdString();
+    ASSERT_TRUE(ReadBytes(disk.FilePath("options.ini")).contains("TakeZone="));
     disk.Fill();
+    // What must stay: the file as it is once nothing more fits (the bot may
+    // well have written it again between its cycle's line and the filling).
+    const QByteArray options = ReadBytes(disk.FilePath("options.ini"));
     const QString filled = output_;
 
     // Two more cycles on the full disk.
