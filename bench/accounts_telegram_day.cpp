@@ -332,24 +332,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // No session bus: the token and passwords stay in the key file of the
-    // data folder given here, away from the player's own keyring and folders.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
     QProcess window;
-    window.setProcessEnvironment(env);
-    window.setWorkingDirectory(dir.path());
-    window.setStandardOutputFile(dir.filePath(QStringLiteral("out.txt")));
-    window.setStandardErrorFile(dir.filePath(QStringLiteral("err.txt")));
-    window.start(options.program, {QStringLiteral("--folder"), root, QStringLiteral("--config"),
-                                   ini, QStringLiteral("--time-scale"), QString::number(scale)});
-    if (!window.waitForStarted()) {
+    if (!bench::StartAccountsWindow(window, dir, options.program, root, ini, scale)) {
         std::fprintf(stderr, "cannot start %s\n", qPrintable(options.program));
         return 1;
     }

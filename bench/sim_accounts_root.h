@@ -4,8 +4,11 @@
 // bot folder for each, all named in the list of running accounts.
 
 #include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSet>
 #include <QString>
+#include <QTemporaryDir>
 #include <string>
 
 #include "common/cp1251.h"
@@ -56,6 +59,29 @@ inline bool WriteAccounts(const QString& root, const kamora::sim::SimServer& sim
         names.insert(AccountName(i));
     }
     return kamora::WriteRunningList(root, names);
+}
+
+// Starts the real accounts window offscreen over `root` in `dir`, on a clock
+// `scale` times faster. No session bus: the saved passwords (and a token)
+// stay in the key file of the data folder in `dir`, away from the player's
+// own keyring and folders. Its output goes to out.txt and err.txt there.
+inline bool StartAccountsWindow(QProcess& window, const QTemporaryDir& dir, const QString& program,
+                                const QString& root, const QString& ini, double scale) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    window.setProcessEnvironment(env);
+    window.setWorkingDirectory(dir.path());
+    window.setStandardOutputFile(dir.filePath(QStringLiteral("out.txt")));
+    window.setStandardErrorFile(dir.filePath(QStringLiteral("err.txt")));
+    window.start(program, {QStringLiteral("--folder"), root, QStringLiteral("--config"), ini,
+                           QStringLiteral("--time-scale"), QString::number(scale)});
+    return window.waitForStarted();
 }
 
 }  // namespace kamora::bench
