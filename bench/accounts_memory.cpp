@@ -10,8 +10,6 @@
 // private pages per bot (what each further account costs).
 //
 //   build/bench/bench_accounts_memory [N] [path/to/kamora-accounts]
-#include <signal.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,11 +33,12 @@
 namespace {
 
 using kamora::bench::AccountName;
+using kamora::bench::AfterAccountsWindow;
 using kamora::bench::BotChildren;
+using kamora::bench::EndAccountsWindow;
 using kamora::bench::Mb;
 using kamora::bench::MemoryOf;
 using kamora::bench::ProcessMemory;
-using kamora::bench::StillBot;
 using kamora::bench::SummedMemoryOf;
 using kamora::bench::WriteAccounts;
 
@@ -136,27 +135,10 @@ int main(int argc, char** argv) {
     // The window stops its bots politely when asked to end (SIGTERM), as at
     // a log-out; a bot it left behind is ended here, by its pid.
     const std::vector<qint64> bots = BotChildren(window.processId(), botProgram);
-    window.terminate();
-    if (!window.waitForFinished(kEndTimeoutMs)) {
-        std::fprintf(stderr, "the window did not end; killed\n");
-        window.kill();
-        window.waitForFinished();
+    if (!EndAccountsWindow(window, kEndTimeoutMs)) {
         status = 1;
     }
-    for (const qint64 pid : bots) {
-        if (StillBot(pid, botProgram)) {
-            std::fprintf(stderr, "bot %lld outlived the window; killed\n",
-                         static_cast<long long>(pid));
-            ::kill(static_cast<pid_t>(pid), SIGKILL);
-            status = 1;
-        }
-    }
-    if (status != 0) {
-        QFile err(dir.filePath(QStringLiteral("err.txt")));
-        if (err.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "the window said:\n%s\n", err.readAll().constData());
-        }
-    }
+    status = AfterAccountsWindow(dir, bots, botProgram, status);
     sim.Stop();
     return status;
 }

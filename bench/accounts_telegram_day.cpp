@@ -409,30 +409,13 @@ int main(int argc, char** argv) {
     const std::size_t before = sim.BotApi().Messages().size();
     QElapsedTimer ending;
     ending.start();
-    window.terminate();
-    if (!window.waitForFinished(kEndTimeoutMs)) {
-        std::fprintf(stderr, "the window did not end; killed\n");
-        window.kill();
-        window.waitForFinished();
+    if (!bench::EndAccountsWindow(window, kEndTimeoutMs)) {
         status = 1;
     }
     std::printf("SIGTERM to the end of the window: %lld ms, exit code %d; messages after it: %zu\n",
                 static_cast<long long>(ending.elapsed()), window.exitCode(),
                 sim.BotApi().Messages().size() - before);
-    for (const qint64 pid : lastBots) {
-        if (bench::StillBot(pid, botProgram)) {
-            std::fprintf(stderr, "bot %lld outlived the window; killed\n",
-                         static_cast<long long>(pid));
-            ::kill(static_cast<pid_t>(pid), SIGKILL);
-            status = 1;
-        }
-    }
-    if (status != 0) {
-        QFile err(dir.filePath(QStringLiteral("err.txt")));
-        if (err.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "the window said:\n%s\n", err.readAll().constData());
-        }
-    }
+    status = bench::AfterAccountsWindow(dir, lastBots, botProgram, status);
     if (options.show) {
         for (const sim::SentMessage& message : sim.BotApi().Messages()) {
             std::printf("--- %lld ms\n%s\n", static_cast<long long>(message.realMs),

@@ -3,14 +3,20 @@
 // in kamora-sim (every other one on Moi Mir), and an accounts root with a
 // bot folder for each, all named in the list of running accounts.
 
+#include <signal.h>
+
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
 #include <QString>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <string>
+#include <vector>
 
+#include "bench/proc_children.h"
 #include "common/cp1251.h"
 #include "fleet/running_list.h"
 #include "sim/sim_server.h"
@@ -82,6 +88,43 @@ inline bool StartAccountsWindow(QProcess& window, const QTemporaryDir& dir, cons
     window.start(program, {QStringLiteral("--folder"), root, QStringLiteral("--config"), ini,
                            QStringLiteral("--time-scale"), QString::number(scale)});
     return window.waitForStarted();
+}
+
+// Asks the window to end (SIGTERM, as at a log-out: it stops its bots
+// politely); one that has not ended within `timeoutMs` is killed. False
+// when it had to be.
+inline bool EndAccountsWindow(QProcess& window, int timeoutMs) {
+    window.terminate();
+    if (window.waitForFinished(timeoutMs)) {
+        return true;
+    }
+    std::fprintf(stderr, "the window did not end; killed\n");
+    window.kill();
+    window.waitForFinished();
+    return false;
+}
+
+// Once the window started by StartAccountsWindow in `dir` has ended: a bot
+// of `bots` it left behind is ended here, by its pid, and fails the run (a
+// pid taken again meanwhile is left alone); a failed run shows what the
+// window wrote to err.txt. The run's status: `status`, or 1.
+inline int AfterAccountsWindow(const QTemporaryDir& dir, const std::vector<qint64>& bots,
+                               const QString& botProgram, int status) {
+    for (const qint64 pid : bots) {
+        if (StillBot(pid, botProgram)) {
+            std::fprintf(stderr, "bot %lld outlived the window; killed\n",
+                         static_cast<long long>(pid));
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+            status = 1;
+        }
+    }
+    if (status != 0) {
+        QFile err(dir.filePath(QStringLiteral("err.txt")));
+        if (err.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "the window said:\n%s\n", err.readAll().constData());
+        }
+    }
+    return status;
 }
 
 }  // namespace kamora::bench

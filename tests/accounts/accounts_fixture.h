@@ -88,6 +88,22 @@ class AccountsWindowTest : public SimAccountsTest {
         return problem;
     }
 
+    // Boris through the dialog with a password that is not his: the dialog
+    // saves it (only his sign-in fails); its problem line.
+    QString AddBorisWithWrongPassword() {
+        return AddThroughDialog(QStringLiteral("boris"),
+                                {0, SimLogins()[2].login, QStringLiteral("not-his-password")});
+    }
+    // The evening's three accounts through the dialog: Anna and Vera as they
+    // sign in, Boris with the wrong password. Fatal when one is not saved:
+    // call it under ASSERT_NO_FATAL_FAILURE.
+    void AddAnnaVeraAndBoris() {
+        const auto logins = SimLogins();
+        ASSERT_EQ(AddThroughDialog(QStringLiteral("anna"), logins[0]), QString());
+        ASSERT_EQ(AddThroughDialog(QStringLiteral("vera"), logins[1]), QString());
+        ASSERT_EQ(AddBorisWithWrongPassword(), QString());
+    }
+
     QString StateText(const QString& name) const {
         return window_->Table().Text(name, AccountsTable::State);
     }

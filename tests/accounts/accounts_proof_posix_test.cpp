@@ -19,13 +19,8 @@ namespace kamora::test {
 namespace {
 
 TEST_F(AccountsWindowTest, AddThreeStartAllWatchTheRowsKillOneStopAll) {
-    const auto logins = SimLogins();
     AccountsWindow& window = Open();
-    ASSERT_EQ(AddThroughDialog(QStringLiteral("anna"), logins[0]), QString());
-    ASSERT_EQ(AddThroughDialog(QStringLiteral("vera"), logins[1]), QString());
-    ASSERT_EQ(AddThroughDialog(QStringLiteral("boris"),
-                               {0, logins[2].login, QStringLiteral("not-his-password")}),
-              QString());
+    ASSERT_NO_FATAL_FAILURE(AddAnnaVeraAndBoris());
     ASSERT_EQ(window.Table().rowCount(), 3);
     // Saved for the bot alone, in the key file's form, never in the clear.
     for (const QString& name : {"anna", "vera", "boris"}) {

@@ -18,9 +18,7 @@ class AccountsOutboxTest : public AccountsTelegramTest {
     // Boris, with a password that is not his; Telegram set up.
     AccountsWindow& OpenWithBoris() {
         AccountsWindow& window = Open();
-        EXPECT_EQ(AddThroughDialog(QStringLiteral("boris"),
-                                   {0, SimLogins()[2].login, QStringLiteral("not-his-password")}),
-                  QString());
+        EXPECT_EQ(AddBorisWithWrongPassword(), QString());
         SetUpTelegram(Token(), Api().Options().playerChat);
         return window;
     }

@@ -28,13 +28,8 @@ namespace {
 const std::string kBorisFailedText = "boris@kamora.test (boris): вход не удался";
 
 TEST_F(AccountsTelegramTest, OneSetupTellsEveryAccountAndObeysOnlyThePlayersChat) {
-    const auto logins = SimLogins();
     AccountsWindow& window = Open();
-    ASSERT_EQ(AddThroughDialog(QStringLiteral("anna"), logins[0]), QString());
-    ASSERT_EQ(AddThroughDialog(QStringLiteral("vera"), logins[1]), QString());
-    ASSERT_EQ(AddThroughDialog(QStringLiteral("boris"),
-                               {0, logins[2].login, QStringLiteral("not-his-password")}),
-              QString());
+    ASSERT_NO_FATAL_FAILURE(AddAnnaVeraAndBoris());
     // Anna's folder was a lone bot's once, with its own setup for the same
     // Telegram bot: run by the window, it must neither send nor read.
     {
@@ -158,15 +153,7 @@ TEST_F(AccountsTelegramTest, OneSetupTellsEveryAccountAndObeysOnlyThePlayersChat
     }
     EXPECT_EQ(strangerLines, 1);
     // The token is in no file of the accounts, their logs, the key folder.
-    QDirIterator files(dir_.Path(), QDir::Files, QDirIterator::Subdirectories);
-    int searched = 0;
-    while (files.hasNext()) {
-        QFile file(files.next());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        ExpectNoToken(file.readAll(), Token(), file.fileName());
-        ++searched;
-    }
-    EXPECT_GE(searched, 8);
+    EXPECT_GE(ExpectNoTokenInFiles(dir_.Path(), Token()), 8);
 }
 
 // Passes real time, processing events: what would come meanwhile, comes.
@@ -258,9 +245,7 @@ TEST_F(AccountsTelegramTest, AStopSignalLetsTheLastMessageOutBeforeTheProgramEnd
     const QString accounts = BuiltProgram(QStringLiteral("app/kamora-accounts"));
     ASSERT_TRUE(QFile::exists(accounts));
     Open();
-    ASSERT_EQ(AddThroughDialog(QStringLiteral("boris"),
-                               {0, SimLogins()[2].login, QStringLiteral("not-his-password")}),
-              QString());
+    ASSERT_EQ(AddBorisWithWrongPassword(), QString());
     SetUpTelegram(Token(), Api().Options().playerChat);
     Close();
     ASSERT_TRUE(WriteRunningList(root_, {QStringLiteral("boris")}));

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -26,6 +25,7 @@ namespace kamora::testing {
 namespace {
 
 using test::ExpectNoToken;
+using test::ExpectNoTokenInFiles;
 
 struct CycleRun {
     qint64 botMs = 0;   // the cycle on the bot's own clock
@@ -199,15 +199,8 @@ TEST_F(TokenTest, TheTokenIsInNoFileLogLineOrOutput) {
         ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << "Telegram's failure was not logged";
         EXPECT_TRUE(log.readAll().contains("Telegram: "));
     }
-    QDirIterator files(dir_.path(), QDir::Files, QDirIterator::Subdirectories);
-    int searched = 0;
-    while (files.hasNext()) {
-        QFile file(files.next());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        ExpectNoToken(file.readAll(), Token(), file.fileName());
-        ++searched;
-    }
-    EXPECT_GE(searched, 3);  // options.ini, the log, kamora.ini (and the key)
+    // options.ini, the log, kamora.ini (and the key)
+    EXPECT_GE(ExpectNoTokenInFiles(dir_.path(), Token()), 3);
 }
 
 TEST_F(TokenTest, AHeadlessBotThatCannotSignInTellsThePhoneBeforeItEnds) {
