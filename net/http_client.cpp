@@ -14,6 +14,7 @@
 
 #include "common/shutdown.h"
 #include "net/answer_body.h"
+#include "net/redirect_hop.h"
 
 namespace kamora {
 
@@ -32,8 +33,6 @@ constexpr int kGameMaxRedirects = 5;
 constexpr int kSocialMaxRedirects = 15;
 // A proxy that takes no connection within this long counts as silent.
 constexpr int kProxyCheckMs = 10000;
-
-enum class Verb { Get, Head, Post };
 
 // Content-Length, or -1 when the answer names none. Qt inflates nothing
 // (Accept-Encoding is ours), so it counts the very bytes that we read.
@@ -62,10 +61,10 @@ qint64 HeadBytes(const QNetworkReply& reply) {
 
 // Qt stops reading from the connection once this much waits unread. It hands
 // the limit to the worker that reads the socket only once that worker
-// exists, and a POST or a redirected request gets its worker from a start
-// queued after the reply is made: set only then, the limit would never reach
-// it and an endless answer would be read into memory as fast as it comes.
-// Set again behind that start, it is in force before the answer's first byte.
+// exists, and a POST gets its worker from a start queued after the reply is
+// made: set only then, the limit would never reach it and an endless answer
+// would be read into memory as fast as it comes. Set again behind that
+// start, it is in force before the answer's first byte.
 void LimitReadBuffer(QNetworkReply& reply) {
     constexpr qint64 kReadBufferBytes = kMaxBodyBytes + 1;
     reply.setReadBufferSize(kReadBufferBytes);
@@ -99,7 +98,7 @@ void SetAccessManagerFactory(AccessManagerFactory factory) {
 }
 
 // Why the client itself ended an exchange before its answer was complete.
-enum class Cut { None, BodyTooLarge, HeadTooLarge, OutOfMemory, PastDeadline, OutsideLoopback };
+enum class Cut { None, BodyTooLarge, HeadTooLarge, OutOfMemory, PastDeadline };
 
 // The body of an answer as it comes, taken out of Qt's buffer at once, so
 // that neither ever holds much more than the bound.
@@ -143,10 +142,17 @@ struct HttpClient::Impl {
     std::shared_ptr<QNetworkAccessManager> Manager();
     const QSslConfiguration& Tls();
     QNetworkRequest BuildRequest(const QUrl& url, Verb verb);
-    QNetworkReply* Send(QNetworkAccessManager& nam, Verb verb, const QUrl& url,
-                        const QByteArray& body);
+    QNetworkReply* Send(QNetworkAccessManager& nam, const Hop& hop);
     void WaitUntilIdle();
     HttpResult Execute(Verb verb, const QUrl& url, const QByteArray& body);
+    // One request of the chain; `redirect` is set when its answer sends it on.
+    HttpResult Exchange(const Hop& hop, Timer& deadline, std::optional<QByteArray>& redirect);
+    int MaxRedirects() const {
+        return kind == Kind::Game ? kGameMaxRedirects : kSocialMaxRedirects;
+    }
+    QString PastDeadlineError() const {
+        return QStringLiteral("no whole answer within %1 ms").arg(deadlineMs);
+    }
     bool MayReach(const QUrl& url) const;
     HttpResult Collect(QNetworkReply& reply, bool ended, Cut cut, ArrivingBody& arriving,
                        bool bodyExpected) const;
@@ -199,17 +205,15 @@ QNetworkRequest HttpClient::Impl::BuildRequest(const QUrl& url, Verb verb) {
     if (verb == Verb::Post) {
         request.setHeader(QNetworkRequest::ContentTypeHeader, kFormContentType);
     }
+    // Execute follows them (see redirect_hop.h).
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(kind == Kind::Game ? kGameMaxRedirects
-                                                          : kSocialMaxRedirects);
+                         QNetworkRequest::ManualRedirectPolicy);
     return request;
 }
 
-QNetworkReply* HttpClient::Impl::Send(QNetworkAccessManager& nam, Verb verb, const QUrl& url,
-                                      const QByteArray& body) {
-    const QNetworkRequest request = BuildRequest(url, verb);
-    switch (verb) {
+QNetworkReply* HttpClient::Impl::Send(QNetworkAccessManager& nam, const Hop& hop) {
+    const QNetworkRequest request = BuildRequest(hop.url, hop.verb);
+    switch (hop.verb) {
         case Verb::Get:
             return nam.get(request);
         case Verb::Head:
@@ -217,7 +221,7 @@ QNetworkReply* HttpClient::Impl::Send(QNetworkAccessManager& nam, Verb verb, con
         case Verb::Post:
             break;
     }
-    return nam.post(request, body);
+    return nam.post(request, hop.body);
 }
 
 void HttpClient::Impl::WaitUntilIdle() {
@@ -241,14 +245,64 @@ bool HttpClient::Impl::MayReach(const QUrl& url) const {
 
 HttpResult HttpClient::Impl::Execute(Verb verb, const QUrl& url, const QByteArray& body) {
     Shutdown::ExitIfRequested();
+    // Connecting, the heads and the bodies, of every redirect too: an answer
+    // that keeps coming a byte at a time must not hold the bot for ever.
+    const std::unique_ptr<Timer> deadline = clock->MakeTimer();
+    deadline->SetInterval(deadlineMs);
+    bool pastDeadline = false;
+    QObject::connect(deadline.get(), &Timer::Tick, deadline.get(), [&] {
+        deadline->SetEnabled(false);
+        pastDeadline = true;
+    });
+    deadline->SetEnabled(true);
+    Hop hop{verb, url, body};
+    for (int redirects = 0;; ++redirects) {
+        std::optional<QByteArray> location;
+        HttpResult result = Exchange(hop, *deadline, location);
+        if (!location) {
+            return result;
+        }
+        if (redirects == MaxRedirects()) {
+            result.error = QStringLiteral("more than %1 redirects").arg(MaxRedirects());
+            return result;
+        }
+        const NextHop next = FollowRedirect(hop, result.status, *location);
+        switch (next.refusal) {
+            case RedirectRefusal::None:
+                break;
+            case RedirectRefusal::NoTarget:
+                result.error = QStringLiteral("a redirect without a usable Location");
+                return result;
+            case RedirectRefusal::UnsupportedScheme:
+                result.error = QStringLiteral("a redirect to an address other than http or https");
+                return result;
+            case RedirectRefusal::LessSafe:
+                // Asking again would only be refused again.
+                result.insecureRedirect = true;
+                result.error = QStringLiteral("a redirect from https to plain http");
+                return result;
+        }
+        if (pastDeadline) {
+            result = {};
+            result.error = PastDeadlineError();
+            result.timedOut = true;
+            return result;
+        }
+        hop = *next.hop;
+    }
+}
+
+HttpResult HttpClient::Impl::Exchange(const Hop& hop, Timer& deadline,
+                                      std::optional<QByteArray>& redirect) {
+    Shutdown::ExitIfRequested();
     if (kind == Kind::Game) {
         WaitUntilIdle();
     }
-    if (!MayReach(url)) {
-        return OutsideLoopbackResult(url);
+    if (!MayReach(hop.url)) {
+        return OutsideLoopbackResult(hop.url);
     }
     const std::shared_ptr<QNetworkAccessManager> nam = Manager();
-    QNetworkReply* reply = Send(*nam, verb, url, body);
+    QNetworkReply* reply = Send(*nam, hop);
     LimitReadBuffer(*reply);
     ++inFlight;
 
@@ -275,7 +329,7 @@ HttpResult HttpClient::Impl::Execute(Verb verb, const QUrl& url, const QByteArra
         }
     };
     // The length a HEAD answer names is that of a body it does not send.
-    const bool bodyExpected = verb != Verb::Head;
+    const bool bodyExpected = hop.verb != Verb::Head;
     const auto checkHead = [&] {
         if (bodyExpected && AnnouncesTooMuch(*reply)) {
             cutShort(Cut::BodyTooLarge);
@@ -288,31 +342,10 @@ HttpResult HttpClient::Impl::Execute(Verb verb, const QUrl& url, const QByteArra
             cutShort(arriving.Take(*reply));
         }
     };
-    // Qt has queued the request to the target when it says so; cut here, the
-    // exchange ends (and the reply with its queued request is deleted)
-    // before that request runs.
-    QUrl refused;
-    const auto checkRedirect = [&](const QUrl& target) {
-        if (!MayReach(target)) {
-            refused = target;
-            cutShort(Cut::OutsideLoopback);
-        } else {
-            LimitReadBuffer(*reply);
-        }
-    };
-    // Connecting, the head and the body together: an answer that keeps
-    // coming a byte at a time must not hold the bot for ever.
-    const std::unique_ptr<Timer> deadline = clock->MakeTimer();
-    deadline->SetInterval(deadlineMs);
-    QObject::connect(deadline.get(), &Timer::Tick, &loop, [&] {
-        deadline->SetEnabled(false);
-        cutShort(Cut::PastDeadline);
-    });
-    deadline->SetEnabled(true);
+    QObject::connect(&deadline, &Timer::Tick, &loop, [&] { cutShort(Cut::PastDeadline); });
     QObject::connect(reply, &QNetworkReply::finished, &loop, end);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, checkHead);
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, take);
-    QObject::connect(reply, &QNetworkReply::redirected, &loop, checkRedirect);
     // Past the proxy's handshake (its tunnel stands, or it took the request).
     bool sent = false;
     QObject::connect(reply, &QNetworkReply::requestSent, &loop, [&sent] { sent = true; });
@@ -321,12 +354,13 @@ HttpResult HttpClient::Impl::Execute(Verb verb, const QUrl& url, const QByteArra
 
     // Ends the process here when the application is closing.
     Shutdown::ExitIfRequested();
-    deadline->SetEnabled(false);
     const bool answered = ended;
     end();
-    HttpResult result = cut == Cut::OutsideLoopback
-                            ? OutsideLoopbackResult(refused)
-                            : Collect(*reply, answered, cut, arriving, bodyExpected);
+    HttpResult result = Collect(*reply, answered, cut, arriving, bodyExpected);
+    if (answered && cut == Cut::None && reply->error() == QNetworkReply::NoError &&
+        IsRedirect(result.status)) {
+        redirect = reply->rawHeader("Location");
+    }
     // A silent proxy and a silent server look alike until asked which; an
     // answer cut for its size or its destination is neither's silence.
     if (answered && (cut == Cut::None || cut == Cut::PastDeadline)) {
@@ -369,10 +403,8 @@ HttpResult HttpClient::Impl::Collect(QNetworkReply& reply, bool ended, Cut cut,
             result.error = QStringLiteral("out of memory while reading the answer");
             return result;
         case Cut::PastDeadline:
-            result.error = QStringLiteral("no whole answer within %1 ms").arg(deadlineMs);
+            result.error = PastDeadlineError();
             return result;
-        case Cut::OutsideLoopback:
-            break;  // Execute says where to
     }
     if (!ended) {
         result.error = QStringLiteral("request interrupted");
@@ -380,9 +412,6 @@ HttpResult HttpClient::Impl::Collect(QNetworkReply& reply, bool ended, Cut cut,
     }
     result.status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = reply.error();
-    // Qt refuses to follow it (NoLessSafeRedirectPolicy); asking again would
-    // only be refused again.
-    result.insecureRedirect = error == QNetworkReply::InsecureRedirectError;
     if (error == QNetworkReply::OperationCanceledError) {
         result.error = QStringLiteral("nothing arrived for %1 ms").arg(timeoutMs);
     } else if (error != QNetworkReply::NoError) {

@@ -141,6 +141,62 @@ TEST_F(HttpClientTest, FailuresAreNotAnswers) {
     EXPECT_TRUE(network_->IdHTTP2().Get(Url(Service::Publisher, "/kamora/curver.php")).ok);
 }
 
+// Each step of a redirect is a request of its own: 307 and 308 ask again the
+// same way, the others with GET and no body (a HEAD stays one); a relative
+// Location is read against the address that gave it. What names no http or
+// https address, or a proxy to take, is not followed.
+TEST_F(HttpClientTest, ARedirectAsksAgainAsItsStatusSays) {
+    const struct {
+        int status;
+        QByteArray location;
+        QByteArray verb;
+        QByteArray next;  // the second request's verb, empty for none
+        QByteArray body;  // what the second request carries
+    } cases[] = {
+        {301, "next?x=1", "POST", "GET", ""},
+        {302, "next?x=1", "POST", "GET", ""},
+        {303, "next?x=1", "POST", "GET", ""},
+        {307, "next?x=1", "POST", "POST", "a=1"},
+        {308, "next?x=1", "POST", "POST", "a=1"},
+        {303, "next?x=1", "HEAD", "HEAD", ""},
+        {302, "/kamora/next?x=1", "GET", "GET", ""},
+        {305, "next?x=1", "GET", "", ""},
+        {302, "", "GET", "", ""},
+        {302, "ftp://127.0.0.1/next", "GET", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " to \"" + c.location.toStdString() + "\" after " +
+                     c.verb.toStdString());
+        LocalHttpServer server([&](QTcpSocket& socket, const QByteArray& head) {
+            if (head.contains(" /kamora/first ")) {
+                const QByteArray location =
+                    c.location.isEmpty() ? "" : "Location: " + c.location + "\r\n";
+                socket.write("HTTP/1.1 " + QByteArray::number(c.status) + " Elsewhere\r\n" +
+                             location + "Content-Length: 0\r\n\r\n");
+            } else if (head.startsWith("HEAD ")) {
+                socket.write("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n");
+            } else {
+                socket.write(LocalHttpServer::Ok("there"));
+            }
+        });
+        ASSERT_TRUE(server.Listen());
+        HttpClient& client = network_->IdHTTP2();
+        const QUrl url(server.BaseUrl() + "/kamora/first");
+        const HttpResult result = c.verb == "POST"   ? client.Post(url, "a=1")
+                                  : c.verb == "HEAD" ? client.Head(url)
+                                                     : client.Get(url);
+        QList<QByteArray> expected{c.verb + " /kamora/first HTTP/1.1"};
+        if (!c.next.isEmpty()) {
+            expected.append(c.next + " /kamora/next?x=1 HTTP/1.1");
+        }
+        EXPECT_EQ(server.RequestLines(), expected);
+        EXPECT_EQ(result.ok, !c.next.isEmpty()) << result.error.toStdString();
+        if (!c.next.isEmpty() && server.RequestBodies().size() == 2) {
+            EXPECT_EQ(server.RequestBodies()[1], c.body);
+        }
+    }
+}
+
 TEST_F(HttpClientTest, RedirectsAreFollowedUpToEachClientsLimit) {
     struct Case {
         HttpClient* client;

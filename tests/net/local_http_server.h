@@ -56,6 +56,8 @@ class LocalHttpServer : public QObject {
 
     // "GET http://host:port/path HTTP/1.1" for a proxy, "GET /path HTTP/1.1" direct.
     const QList<QByteArray>& RequestLines() const { return requestLines_; }
+    // The body each of those requests carried, empty for none.
+    const QList<QByteArray>& RequestBodies() const { return requestBodies_; }
     int Connections() const { return connections_; }
 
     // A whole 200 answer with `body` and these header lines, each ending in CRLF.
@@ -97,6 +99,7 @@ class LocalHttpServer : public QObject {
                 return;
             }
             requestLines_.append(head.left(head.indexOf("\r\n")));
+            requestBodies_.append(pending.mid(headEnd + 4, bodyLength));
             pending.remove(0, headEnd + 4 + bodyLength);
             if (handler_) {
                 handler_(*socket, head);
@@ -126,6 +129,7 @@ class LocalHttpServer : public QObject {
     Mode mode_ = Mode::Answer;
     Handler handler_;
     QList<QByteArray> requestLines_;
+    QList<QByteArray> requestBodies_;
     QHash<QTcpSocket*, QByteArray> buffers_;
     int connections_ = 0;
 };
