@@ -16,11 +16,9 @@ started=$SECONDS
 # Windows account do, and ctest keeps apart those that need the same fixed
 # port (RESOURCE_LOCK in tests/CMakeLists.txt). Wine 8 itself now and then
 # crashes or hangs a process at its start or end, more often on a loaded
-# machine; and the bound on a redirected endless answer is now and then
-# missed there (about one run in three, a fault of the Windows side not yet
-# found). A program that fails is run again, up to three runs, every run's
-# output kept in the log; one that fails three times fails the check.
-bash scripts/windows/test-under-wine.sh "$BUILD" "$QT_PREFIX" -j2 --repeat until-pass:3 || status=1
+# machine. A program that fails is run once more, both runs' output kept in
+# the log; one that fails twice fails the check.
+bash scripts/windows/test-under-wine.sh "$BUILD" "$QT_PREFIX" -j2 --repeat until-pass:2 || status=1
 echo "Windows tests under Wine: $((SECONDS - started)) s"
 started=$SECONDS
 bash scripts/windows/check-downloads.sh || status=1
