@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kamora {
 
@@ -89,6 +90,11 @@ void ScaledClock::Sleep(int ms) {
 }
 int ScaledClock::RealMs(int ms) const {
     return static_cast<int>(std::lround(ms / factor_));
+}
+int ScaledClock::ClockMs(int realMs) const {
+    const double ms = std::round(realMs * factor_);
+    return ms >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                                 : static_cast<int>(ms);
 }
 std::unique_ptr<Timer> ScaledClock::MakeTimer() {
     return std::make_unique<QtBackedTimer>(*this, factor_);

@@ -40,6 +40,10 @@ class Clock {
     // Converts a duration of this clock into real milliseconds (network
     // time-outs run in real time).
     virtual int RealMs(int ms) const = 0;
+    // The other way: how long a real duration is on this clock, for a timer
+    // that must end after that much real time (a network deadline). A
+    // virtual clock counts it as its own time, so tests can pass over it.
+    virtual int ClockMs(int realMs) const { return realMs; }
     virtual std::unique_ptr<Timer> MakeTimer() = 0;
     // How many of PumpWait's 100 ms steps share one pass over the pending
     // events: 1 (every step) unless a virtual clock is told otherwise.
@@ -63,6 +67,7 @@ class ScaledClock final : public Clock {
     QDateTime Now() const override;
     void Sleep(int ms) override;
     int RealMs(int ms) const override;
+    int ClockMs(int realMs) const override;
     std::unique_ptr<Timer> MakeTimer() override;
     double Factor() const { return factor_; }
 

@@ -247,8 +247,10 @@ HttpResult HttpClient::Impl::Execute(Verb verb, const QUrl& url, const QByteArra
     Shutdown::ExitIfRequested();
     // Connecting, the heads and the bodies, of every redirect too: an answer
     // that keeps coming a byte at a time must not hold the bot for ever.
+    // Real time, as Qt's transfer time-out is: a run at a faster clock must
+    // not cut answers that are merely slower than that clock.
     const std::unique_ptr<Timer> deadline = clock->MakeTimer();
-    deadline->SetInterval(deadlineMs);
+    deadline->SetInterval(clock->ClockMs(deadlineMs));
     bool pastDeadline = false;
     QObject::connect(deadline.get(), &Timer::Tick, deadline.get(), [&] {
         deadline->SetEnabled(false);

@@ -317,5 +317,22 @@ TEST_F(HostileAnswerTest, AnAnswerThatCrawlsFailsAtTheRequestsDeadline) {
     EXPECT_EQ(LoggedTexts(), QStringList{QStringLiteral("Сервер не доступен!")});
 }
 
+// The deadline is real time, as the transfer time-out is: with a clock a
+// thousand times faster than the real one (as a demo may run), an answer that
+// takes a fifth of a second is not cut after the 40 ms that 40 s of that
+// clock would be.
+TEST_F(HostileAnswerTest, TheDeadlineIsRealTimeWhateverTheClocksPace) {
+    ScaledClock fast(1000);
+    HttpClient client(HttpClient::Kind::Social, config_, fast, nullptr);
+    LocalHttpServer server([](QTcpSocket& socket, const QByteArray&) {
+        QTimer::singleShot(200, &socket,
+                           [&socket] { socket.write(LocalHttpServer::Ok("late but whole")); });
+    });
+    ASSERT_TRUE(server.Listen());
+    const HttpResult result = client.Get(QUrl(server.BaseUrl() + "/late"));
+    EXPECT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(result.text, "late but whole");
+}
+
 }  // namespace
 }  // namespace kamora::test
