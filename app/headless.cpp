@@ -179,22 +179,28 @@ std::optional<int> ChoosePortal(const HeadlessOptions& options, const Bot& bot, 
 
 // A folder that cannot hold the lock cannot be kept to one bot: a second
 // start there would play the same account twice.
-int TakeFolder(FolderLock& lock) {
+// `why` gets what was said when the folder cannot be taken.
+int TakeFolder(FolderLock& lock, QString* why = nullptr) {
+    QString said;
+    int code = kExitUnusable;
     switch (lock.Acquire()) {
         case FolderLock::Outcome::Held:
             return kExitOk;
         case FolderLock::Outcome::HeldByOther:
-            Err() << QStringLiteral(
-                         "kamora-bot: a bot already runs in this folder (%1, process %2).")
-                         .arg(QDir::currentPath())
-                         .arg(lock.OtherPid())
-                  << Qt::endl;
-            return kExitFolderTaken;
+            said = QStringLiteral("a bot already runs in this folder (%1, process %2).")
+                       .arg(QDir::currentPath())
+                       .arg(lock.OtherPid());
+            code = kExitFolderTaken;
+            break;
         case FolderLock::Outcome::Unavailable:
-            Err() << "kamora-bot: " << lock.UnavailableText() << Qt::endl;
-            return kExitUnusable;
+            said = lock.UnavailableText();
+            break;
     }
-    return kExitUnusable;
+    Err() << "kamora-bot: " << said << Qt::endl;
+    if (why != nullptr) {
+        *why = said;
+    }
+    return code;
 }
 
 // Signs in at once and keeps playing until a signal ends the process.
@@ -355,17 +361,28 @@ int RunHeadlessBot() {
     if (options->telegramTest) {
         return RunTelegramTest(config, Out(), Err());
     }
+    // The watcher of --events shows the bot's own words beside the account:
+    // a refusal tells it why, not an exit code alone.
     FolderLock lock;
-    if (const int refused = TakeFolder(lock); refused != kExitOk) {
-        return end(refused);
+    QString why;
+    if (const int refused = TakeFolder(lock, &why); refused != kExitOk) {
+        return end(refused, why);
     }
     // A stop inside a wait ends the process there, past every destructor.
     QObject lockGuard;
     QObject::connect(&Shutdown::Instance(), &Shutdown::Requested, &lockGuard,
                      [&lock] { lock.Release(); });
     QString message;
-    const int code = PlayUntilStopped(*options, config, *clock, events.get(), message);
-    return end(code, message);
+    try {
+        const int code = PlayUntilStopped(*options, config, *clock, events.get(), message);
+        return end(code, message);
+    } catch (const std::exception& error) {
+        // An options.ini that is no settings file, a key store that cannot
+        // be used: said here as RunHeadless would, and to the watcher.
+        const QString text = QString::fromUtf8(error.what());
+        Err() << "kamora-bot: " << text << Qt::endl;
+        return end(kExitUnusable, text);
+    }
 }
 
 // A bot per account on a server pays each private page once per process.

@@ -109,11 +109,16 @@ void ActivityLog::WriteFailed(const LogWriteError& error) {
         return;
     }
     failing_ = true;
-    Q_EMIT LineAdded(TimeText(clock_.Now().time()) + QStringLiteral(": ") +
-                     QStringLiteral("Не удалось записать журнал в файл %1: %2. Строки журнала "
-                                    "видны только здесь, пока запись снова не станет возможной.")
-                         .arg(QDir::toNativeSeparators(QFileInfo(error.Path()).absoluteFilePath()),
-                              error.Reason()));
+    const QString text =
+        QStringLiteral(
+            "Не удалось записать журнал в файл %1: %2. Строки журнала "
+            "видны только здесь, пока запись снова не станет возможной.")
+            .arg(QDir::toNativeSeparators(QFileInfo(error.Path()).absoluteFilePath()),
+                 error.Reason());
+    const QDateTime now = clock_.Now();
+    Q_EMIT LineAdded(TimeText(now.time()) + QStringLiteral(": ") + text);
+    // A watcher of the bot's lines (the accounts window) hears it too.
+    Q_EMIT Written(now, text);
 }
 
 void ActivityLog::WriteLogIgnoringFailure(const QString& text) {

@@ -9,9 +9,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <optional>
 
 #include "common/cp1251.h"
 #include "headless_fixture.h"
+#include "store/bot_events.h"
 #include "support/file_bytes.h"
 #include "support/full_disk.h"
 
@@ -32,13 +34,16 @@ class HeadlessFiles : public Headless {
     }
     // As Start(), in `folder` instead of the test's own; `timeScale` 600
     // makes a cycle an hour apart come every six seconds.
-    void StartInFolder(const QString& folder, const QString& timeScale = QStringLiteral("20")) {
+    void StartInFolder(const QString& folder, const QString& timeScale = QStringLiteral("20"),
+                       const QStringList& more = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_DATA_HOME"), dir_.FilePath(QStringLiteral("data")));
         bot_.setProcessEnvironment(environment);
         bot_.setWorkingDirectory(folder);
-        bot_.start(BotProgram(), {QStringLiteral("--headless"), QStringLiteral("--config"), ini_,
-                                  QStringLiteral("--time-scale"), timeScale});
+        bot_.start(BotProgram(),
+                   QStringList{QStringLiteral("--headless"), QStringLiteral("--config"), ini_,
+                               QStringLiteral("--time-scale"), timeScale} +
+                       more);
         ASSERT_TRUE(bot_.waitForStarted());
     }
     QString Err() { return err_ += QString::fromUtf8(bot_.readAllStandardError()); }
@@ -64,6 +69,51 @@ TEST_F(HeadlessFiles, NoStartOnAFullDisk) {
     EXPECT_EQ(ReadBytes(disk.FilePath("options.ini")), Options());
     EXPECT_EQ(disk.Files(), QStringList{"options.ini"});
     EXPECT_TRUE(Sim().Requests(Service::VkLogin).empty());
+}
+
+// Under the accounts window (--events) the bot's last event carries its own
+// words, which the window shows beside the account: an exit code alone says
+// nothing of a full disk or of a file that is no settings file.
+TEST_F(HeadlessFiles, UnderTheAccountsWindowARefusalSaysWhyInItsLastEvent) {
+    test::FullDisk disk;
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << disk.Why();
+    }
+    const struct {
+        const char* what;
+        QByteArray options;
+        bool fill;
+        QString says;
+    } cases[] = {
+        {"no lock on a full disk", Options(), true,
+         QStringLiteral("Не удалось создать файл блокировки ") + disk.FilePath("kamora-bot.lock") +
+             QStringLiteral(": нет места на диске")},
+        {"options.ini in UTF-16", QByteArray("\xff\xfe[\0u\0", 6), false,
+         QStringLiteral("Файл ") + disk.FilePath("options.ini") +
+             QStringLiteral(" не является файлом настроек")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(disk.FilePath("options.ini"), c.options);
+        if (c.fill) {
+            disk.Fill();
+        }
+        StartInFolder(disk.Path(), QStringLiteral("20"), {QStringLiteral("--events")});
+        EXPECT_EQ(WaitForExit(), 1);
+        std::optional<BotEvent> last;
+        for (const QByteArray& line : bot_.readAllStandardOutput().split('\n')) {
+            if (std::optional<BotEvent> event = ParseEventLine(line.trimmed())) {
+                last = event;
+            }
+        }
+        ASSERT_TRUE(last.has_value());
+        EXPECT_EQ(last->kind, BotEventKind::Exit);
+        EXPECT_EQ(last->exitCode, 1);
+        EXPECT_TRUE(last->text.contains(c.says)) << last->text.toStdString();
+        if (c.fill) {
+            disk.Free();
+        }
+    }
 }
 
 // The disk fills while the bot plays: each file's failure is said once, the

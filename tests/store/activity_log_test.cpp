@@ -80,9 +80,17 @@ TEST_F(ActivityLogTest, FileDeletedBetweenCallsStartsAnew) {
 // Every caller drops the error, so the log says itself, once, that its file
 // is not written; once a line is written again, a new failure is said again.
 TEST_F(ActivityLogTest, FailureIsThrownAfterTheListLineAndSaidOnce) {
+    // What watches the bot's lines from outside (the accounts window, through
+    // the bot's events) hears the failure as well.
+    QStringList written;
+    QObject::connect(&log_, &ActivityLog::Written,
+                     [&written](const QDateTime&, const QString& text) { written.append(text); });
     WriteBytes("log", "a file where the folder should be");
     EXPECT_THROW(log_.WriteLog("Сервер не доступен!"), LogWriteError);
     EXPECT_THROW(log_.WriteLog("Сервер не доступен!"), LogWriteError);
+    ASSERT_EQ(written.size(), 3);
+    EXPECT_TRUE(written[1].startsWith("Не удалось записать журнал в файл "))
+        << written[1].toStdString();
     ASSERT_EQ(listLines_.size(), 3);
     EXPECT_EQ(listLines_[0], "9:05:07: Сервер не доступен!");
     EXPECT_TRUE(listLines_[1].startsWith("9:05:07: Не удалось записать журнал в файл "));
