@@ -24,6 +24,7 @@
 #include "notify/telegram_settings.h"
 #include "sim/bot_api.h"
 #include "store/settings.h"
+#include "support/loopback_only.h"
 #include "support/sim_fixture.h"
 
 namespace {
@@ -161,6 +162,7 @@ DayFigures PlayDay(int accounts, int hours, bool telegram) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    kamora::test::KeepToThisMachine();
     int accounts = 10;
     int hours = 24;
     for (int i = 1; i + 1 < argc; ++i) {

@@ -14,6 +14,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
+# The pictures are drawn against kamora-sim alone: a program that would ask
+# a real service stops instead.
+export KAMORA_LOOPBACK_ONLY=1
 BUILD=${KAMORA_BUILD_DIR:-build}
 case "$BUILD" in /*) ;; *) BUILD=$ROOT/$BUILD ;; esac
 
@@ -62,6 +65,16 @@ shoot() {  # folder, output file, extra arguments...
     echo "wrote ${out#"$ROOT"/}"
 }
 
+# Signed out, the window asks nobody; its services are on loopback where
+# nothing listens, so that it may start at all.
+mkdir -p "$WORK/signed-out"
+{
+    echo "[Services]"
+    for key in Domen0 Domen1 VkHost VkLoginHost MoiMirHost MoiMirAuthHost VkApiUrl MoiMirApiUrl ProbeUrl; do
+        echo "$key=http://127.0.0.1:9"
+    done
+    echo "ServiceBaseUrl=http://127.0.0.1:9/"
+} >"$WORK/signed-out/kamora.ini"
 shoot "$WORK/signed-out" "$ROOT/docs/window.png"
 
 if [ -x "$SIM" ]; then
