@@ -1,5 +1,7 @@
 #include "store/password_vault.h"
 
+#include <grp.h>
+#include <pwd.h>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +12,8 @@
 #include <QStandardPaths>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "store/secret_service.h"
 #include "store/vault_forms.h"
@@ -80,6 +84,39 @@ std::optional<QByteArray> ReadKeyFile(const QString& path) {
     return key;
 }
 
+// Debian gives each user a group of their own and a umask of 002, so a
+// folder another program made on the way (the accounts window's root, an
+// older version of this one) is writable by its group. As Debian's ssh
+// takes such a folder: it is the owner's alone when the group has the owner
+// as its one member, as primary group or as an extra one.
+bool GroupIsTheOwnersAlone(gid_t gid, uid_t owner) {
+    const struct group* group = ::getgrgid(gid);
+    const struct passwd* account = ::getpwuid(owner);
+    if (group == nullptr || account == nullptr) {
+        return false;
+    }
+    // Both come from static storage that the next look-up overwrites.
+    const std::string name = account->pw_name;
+    std::vector<std::string> extra;
+    for (char** member = group->gr_mem; *member != nullptr; ++member) {
+        extra.emplace_back(*member);
+    }
+    if (extra.size() > 1 || (extra.size() == 1 && extra.front() != name)) {
+        return false;
+    }
+    int members = static_cast<int>(extra.size());
+    bool alone = true;
+    ::setpwent();
+    while (const struct passwd* other = ::getpwent()) {
+        if (other->pw_gid == gid) {
+            ++members;
+            alone = alone && other->pw_uid == owner;
+        }
+    }
+    ::endpwent();
+    return alone && members > 0;
+}
+
 // As ssh takes its keys: a key that another user owns, or that others may
 // change or read, may be theirs (another user could put a key of their own in
 // its place and then open the password protected with it). The folder may be
@@ -92,7 +129,10 @@ std::optional<QString> KeyPlaceProblem(const QString& keyFile) {
         if (info.st_uid != me && info.st_uid != 0) {
             return QStringLiteral("папка %1 принадлежит другому пользователю").arg(folder);
         }
-        if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        const bool othersMayChange =
+            (info.st_mode & S_IWOTH) != 0 ||
+            ((info.st_mode & S_IWGRP) != 0 && !GroupIsTheOwnersAlone(info.st_gid, info.st_uid));
+        if (othersMayChange) {
             return QStringLiteral("папку %1 могут изменять другие пользователи").arg(folder);
         }
     }

@@ -78,7 +78,7 @@ TEST(PasswordVaultFile, AKeyOthersMayChangeIsRefused) {
     const QByteArray folder = QFile::encodeName(keys.filePath("kamora"));
     for (const auto& [path, unsafe, safe] :
          {std::tuple{key, mode_t{0620}, mode_t{0600}}, std::tuple{key, mode_t{0604}, mode_t{0600}},
-          std::tuple{folder, mode_t{0730}, mode_t{0700}},
+          std::tuple{key, mode_t{0660}, mode_t{0600}},
           std::tuple{folder, mode_t{0703}, mode_t{0700}}}) {
         ASSERT_EQ(chmod(path.constData(), unsafe), 0);
         EXPECT_THROW(PasswordVault(PasswordVault::KeyStore::File, keys.filePath("kamora")),
@@ -91,6 +91,16 @@ TEST(PasswordVaultFile, AKeyOthersMayChangeIsRefused) {
         EXPECT_THROW(PasswordVault(PasswordVault::KeyStore::File, keys.filePath("kamora")),
                      VaultError);
         ASSERT_EQ(chown(key.constData(), 0, 0), 0);
+        // A folder its group may change: fine when the group is the owner's
+        // own (root's here, whose only member is root, as a Debian user's is
+        // theirs), not when another user has it (nogroup is nobody's).
+        ASSERT_EQ(chmod(folder.constData(), 0770), 0);
+        EXPECT_NO_THROW(PasswordVault(PasswordVault::KeyStore::File, keys.filePath("kamora")));
+        ASSERT_EQ(chown(folder.constData(), 0, 65534), 0);
+        EXPECT_THROW(PasswordVault(PasswordVault::KeyStore::File, keys.filePath("kamora")),
+                     VaultError);
+        ASSERT_EQ(chown(folder.constData(), 0, 0), 0);
+        ASSERT_EQ(chmod(folder.constData(), 0700), 0);
     }
     PasswordVault vault(PasswordVault::KeyStore::File, keys.filePath("kamora"));
     EXPECT_EQ(vault.Unprotect(stored), kPassword);
