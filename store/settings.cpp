@@ -79,7 +79,7 @@ bool LooksUnreadable(const QByteArray& bytes) {
     return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || bytes.contains('\0');
 }
 
-enum class FileProblem { None, TooLarge, NotText };
+enum class FileProblem { None, TooLarge, NotText, CannotRead };
 
 FileProblem ProblemOf(const QByteArray& bytes) {
     if (bytes.size() > kMaxSettingsFileBytes) {
@@ -93,6 +93,7 @@ struct Loaded {
     bool exists = false;
     FileProblem problem = FileProblem::None;
     qint64 size = 0;
+    QString reason;  // CannotRead: the system's words
 };
 
 // A file over the limit is not read at all: its size alone says enough.
@@ -114,6 +115,14 @@ Loaded Load(const QString& path) {
             if (file.error() != QFileDevice::NoError) {
                 loaded.bytes.reset();
             }
+        }
+        // A file that is there and cannot be read would read as no settings
+        // at all, and no write could keep what it holds.
+        if (loaded.exists && !loaded.bytes) {
+            loaded.problem = FileProblem::CannotRead;
+            loaded.reason = QFileInfo(path).isDir() ? QStringLiteral("это папка, а не файл")
+                                                    : file.errorString();
+            return loaded;
         }
     }
     if (loaded.bytes) {
@@ -139,6 +148,11 @@ QString ProblemText(const QString& path, const Loaded& loaded) {
                        "двоичные данные или текст в UTF-16). Бот его не меняет: сохраните его "
                        "как обычный текст или удалите.")
                 .arg(ShownPath(path));
+        case FileProblem::CannotRead:
+            return QStringLiteral(
+                       "Файл настроек %1 не читается: %2. Бот его не меняет: дайте себе право "
+                       "читать и записывать его или удалите его.")
+                .arg(ShownPath(path), loaded.reason);
         case FileProblem::None:
             break;
     }
@@ -160,6 +174,9 @@ IniText LoadForReading(const QString& path) {
 // that is no settings file is not written into at all.
 IniText LoadForWriting(const QString& path) {
     const Loaded loaded = Load(path);
+    if (loaded.problem == FileProblem::CannotRead) {
+        throw SettingsWriteError(path, QStringLiteral("файл не читается"));
+    }
     if (loaded.problem != FileProblem::None) {
         throw SettingsWriteError(path, QStringLiteral("это не файл настроек"));
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <limits>
 
 #include "settings_fixture.h"
@@ -249,6 +250,20 @@ INSTANTIATE_TEST_SUITE_P(
                      "[user]\r\nportal=1\r\n" + QByteArray(kMaxSettingsFileBytes, ';'),
                      "слишком велик"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A settings file that is there and cannot be read would read as no settings
+// at all, and no write could keep its lines: refused as the others are.
+TEST_F(SettingsTest, ASettingsFileThatCannotBeReadIsRefused) {
+    ASSERT_TRUE(QDir().mkdir(kPath));
+    const std::optional<QString> problem = settings_.Problem();
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_TRUE(problem->contains(QStringLiteral("не читается: это папка")))
+        << problem->toStdString();
+    EXPECT_THROW(settings_.RefuseUnusableFile(), SettingsFileUnusable);
+    EXPECT_EQ(settings_.ReadInteger("user", "portal", 5), 5);
+    EXPECT_THROW(settings_.WriteInteger("user", "portal", 1), SettingsWriteError);
+    EXPECT_TRUE(QFileInfo(kPath).isDir());
+}
 
 // As the platform's writer, which takes C strings: a zero character ends a
 // text, and the file never becomes one that is refused.
