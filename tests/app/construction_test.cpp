@@ -162,8 +162,10 @@ TEST_F(WindowTest, GameSettingsPageHasTheResourceDefaults) {
 }
 
 TEST_F(WindowTest, UnwritableSettingsAtStartEndsConstruction) {
-    MakeOptionsUnwritable();
     bot_ = std::make_unique<Bot>(config_, clock_, *vault_);
+    // After the bot's start, which refuses a settings file it cannot read:
+    // what fails here is the window's first write.
+    MakeOptionsUnwritable();
     try {
         TForm1 form(*bot_);
         FAIL() << "the window was built although options.ini cannot be written";
