@@ -1,17 +1,25 @@
 // What answers no real server sends cost the bot, on the real clients over
 // loopback and on the real clock: the peak memory of an endless chunked
-// answer to a POST (a game call and a social REST call), the time until an
-// answer that crawls (a byte every five seconds) fails, and the time until a
-// head with a 10 MB line fails. Each is one failed attempt.
+// answer to a POST and to a GET (a game call and a social REST call, and
+// each behind a redirect), the time until an answer that crawls (a byte
+// every five seconds, of the body or of the head) fails and the log line it
+// leaves, and the time until a head with a 10 MB line fails. Each is one
+// failed attempt.
 //
-//   build/bench/bench_hostile_answers
+// The peak memory of a process only grows, so each case runs in a process
+// of its own (the program starts itself once per case):
+//   build/bench/bench_hostile_answers            every case, one after another
+//   build/bench/bench_hostile_answers CASE       one case; --list names them
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "bench/proc_memory.h"
 #include "common/clock.h"
@@ -49,11 +57,20 @@ struct World {
     }
 };
 
-void EndlessPost(World& world, HttpClient& client, const char* what) {
+enum class Method { Get, Post };
+
+// `path` "/redirect" answers with a 302 to "/endless" first.
+void Endless(HttpClient& client, Method method, const char* path, const char* what) {
     const QByteArray piece(64 * 1024, 'y');
     const QByteArray chunk = QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
     StreamingServer server(
-        [&](const QByteArray&) {
+        [&](const QByteArray& request) {
+            if (request.contains(" /redirect ")) {
+                return StreamingServer::Answer{
+                    "HTTP/1.1 302 Found\r\nLocation: /endless\r\nContent-Length: 0\r\n"
+                    "Connection: close\r\n\r\n",
+                    {}};
+            }
             return StreamingServer::Answer{
                 "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n",
                 chunk};
@@ -61,14 +78,30 @@ void EndlessPost(World& world, HttpClient& client, const char* what) {
         qint64{1} << 40);
     QElapsedTimer timer;
     timer.start();
-    const HttpResult result = client.Post(QUrl(server.BaseUrl() + "/endless"), "a=1");
+    const QUrl url(server.BaseUrl() + QLatin1String(path));
+    const HttpResult result = method == Method::Post ? client.Post(url, "a=1") : client.Get(url);
     std::printf(
         "%s, endless chunked answer: failed=%s (%s) after %lld ms, %.1f MB taken, "
         "peak memory (VmHWM) now %.1f MB\n",
         what, result.ok ? "no" : "yes", qPrintable(result.error), timer.elapsed(),
         static_cast<double>(server.BodyBytesSent()) / 1048576.0,
         static_cast<double>(PeakKb()) / 1024.0);
-    (void)world;
+}
+
+// The head, then `rest` a byte at a time every five seconds.
+LocalHttpServer::Handler Crawl(QByteArray head, QByteArray rest) {
+    return [head, rest](QTcpSocket& socket, const QByteArray&) {
+        socket.write(head);
+        auto* timer = new QTimer(&socket);
+        auto left = std::make_shared<QByteArray>(rest);
+        QObject::connect(timer, &QTimer::timeout, &socket, [&socket, left] {
+            if (!left->isEmpty()) {
+                socket.write(left->left(1));
+                left->remove(0, 1);
+            }
+        });
+        timer->start(5000);
+    };
 }
 
 // The social request as the bot makes it: the attempt fails, its log line
@@ -77,9 +110,14 @@ void TimedFailure(World& world, LocalHttpServer::Handler answer, const char* wha
     LocalHttpServer server(std::move(answer));
     server.Listen();
     int lines = 0;
+    QString firstLine;
     const QMetaObject::Connection counting =
         QObject::connect(world.log.get(), &ActivityLog::LineAdded, world.log.get(),
-                         [&lines](const QString&) { ++lines; });
+                         [&lines, &firstLine](const QString& line) {
+                             if (++lines == 1) {
+                                 firstLine = line;
+                             }
+                         });
     world.network->SetRetriesCancelled([&lines] { return lines > 0; });
     QElapsedTimer timer;
     timer.start();
@@ -87,11 +125,88 @@ void TimedFailure(World& world, LocalHttpServer::Handler answer, const char* wha
         world.network->HttpGet(server.BaseUrl() + QStringLiteral("/slow"));
         std::printf("%s: answered (not expected)\n", what);
     } catch (const RetriesCancelled&) {
-        std::printf("%s: failed after %.1f s, %d log line(s)\n", what,
-                    static_cast<double>(timer.elapsed()) / 1000.0, lines);
+        std::printf("%s: failed after %.1f s, %d log line(s): %s\n", what,
+                    static_cast<double>(timer.elapsed()) / 1000.0, lines,
+                    firstLine.toUtf8().constData());
     }
     world.network->SetRetriesCancelled({});
     QObject::disconnect(counting);
+}
+
+struct Case {
+    const char* name;
+    std::function<void(World&)> run;
+};
+
+const std::vector<Case>& Cases() {
+    static const std::vector<Case> cases = {
+        {"post-game",
+         [](World& w) {
+             Endless(w.network->IdHTTP1(), Method::Post, "/endless", "game call (POST)");
+         }},
+        {"post-social",
+         [](World& w) {
+             Endless(w.network->IdHTTP2(), Method::Post, "/endless", "social REST call (POST)");
+         }},
+        {"get-game",
+         [](World& w) {
+             Endless(w.network->IdHTTP1(), Method::Get, "/endless", "game server (GET)");
+         }},
+        {"get-social",
+         [](World& w) {
+             Endless(w.network->IdHTTP2(), Method::Get, "/endless", "social REST call (GET)");
+         }},
+        {"post-game-redirected",
+         [](World& w) {
+             Endless(w.network->IdHTTP1(), Method::Post, "/redirect",
+                     "game call (POST) behind a redirect");
+         }},
+        {"get-social-redirected",
+         [](World& w) {
+             Endless(w.network->IdHTTP2(), Method::Get, "/redirect",
+                     "social GET behind a redirect");
+         }},
+        {"crawling-body",
+         [](World& w) {
+             TimedFailure(
+                 w, Crawl("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n", QByteArray(1000, 'x')),
+                 "a body that crawls (whole head, then a byte every 5 s)");
+         }},
+        {"crawling-head",
+         [](World& w) {
+             TimedFailure(w,
+                          Crawl("HTTP/1.1 200 OK\r\n", "X-Slow: " + QByteArray(1000, 'h') +
+                                                           "\r\nContent-Length: 4\r\n\r\nfine"),
+                          "a head that crawls (a byte every 5 s)");
+         }},
+        {"long-head",
+         [](World& w) {
+             TimedFailure(
+                 w,
+                 [](QTcpSocket& socket, const QByteArray&) {
+                     socket.write(LocalHttpServer::Ok(
+                         "fine", "X-Long: " + QByteArray(10000000, 'a') + "\r\n"));
+                 },
+                 "a head with a 10 MB line");
+         }},
+    };
+    return cases;
+}
+
+// Every case in a process of its own, one after another.
+int RunAll(const QString& program) {
+    int failed = 0;
+    for (const Case& c : Cases()) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(program, {QString::fromLatin1(c.name)});
+        if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+            std::printf("%s: the case's process failed\n", c.name);
+            ++failed;
+        }
+        std::fflush(stdout);
+    }
+    return failed == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -99,26 +214,24 @@ void TimedFailure(World& world, LocalHttpServer::Handler answer, const char* wha
 int main(int argc, char** argv) {
     kamora::test::KeepToThisMachine();
     QCoreApplication app(argc, argv);
-    World world;
-    std::printf("peak memory (VmHWM) at start: %.1f MB\n", static_cast<double>(PeakKb()) / 1024.0);
-    EndlessPost(world, world.network->IdHTTP1(), "game call (POST)");
-    EndlessPost(world, world.network->IdHTTP2(), "social REST call (POST)");
-
-    TimedFailure(
-        world,
-        [](QTcpSocket& socket, const QByteArray&) {
-            socket.write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n");
-            auto* timer = new QTimer(&socket);
-            QObject::connect(timer, &QTimer::timeout, &socket, [&socket] { socket.write("x"); });
-            timer->start(5000);
-        },
-        "a body that crawls (a byte every 5 s)");
-    TimedFailure(
-        world,
-        [](QTcpSocket& socket, const QByteArray&) {
-            socket.write(
-                LocalHttpServer::Ok("fine", "X-Long: " + QByteArray(10000000, 'a') + "\r\n"));
-        },
-        "a head with a 10 MB line");
-    return 0;
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() < 2) {
+        return RunAll(QCoreApplication::applicationFilePath());
+    }
+    for (const Case& c : Cases()) {
+        if (args[1] == QLatin1String("--list")) {
+            std::printf("%s\n", c.name);
+        } else if (args[1] == QLatin1String(c.name)) {
+            World world;
+            std::printf("%s: peak memory (VmHWM) at start: %.1f MB\n", c.name,
+                        static_cast<double>(PeakKb()) / 1024.0);
+            c.run(world);
+            return 0;
+        }
+    }
+    if (args[1] == QLatin1String("--list")) {
+        return 0;
+    }
+    std::fprintf(stderr, "no such case: %s (--list names them)\n", qPrintable(args[1]));
+    return 2;
 }
