@@ -22,6 +22,7 @@
 #include "common/cp1251.h"
 #include "common/service_config.h"
 #include "game/extract_tag.h"
+#include "game/game_answer.h"
 #include "net/http_client.h"
 #include "sim/services.h"
 #include "sim/wire.h"
@@ -498,8 +499,12 @@ void Protocol::Observe(const OutgoingRequest& request, const Answer& answer) {
             cities_ = std::move(cities);
         }
     } else if (method == QLatin1String("getCityInfo") && asCp1251 != QLatin1String("-1")) {
-        anyMissionList_ = true;
         ++runsGranted_;  // a refreshed table starts a run over it
+        // A page that is not the game's leaves the bot's table as it was.
+        if (!IsGameAnswer(asCp1251)) {
+            return;
+        }
+        anyMissionList_ = true;
         missionIds_.clear();
         ScanElements(ExtractTag(ReReadAsUtf8(asCp1251), QStringLiteral("missions")),
                      QStringLiteral("mission"), kMissionSkip, [&](const QString& mission) {
