@@ -41,6 +41,10 @@ qint64 AnnouncedLength(const QNetworkReply& reply) {
     return length.isValid() ? length.toLongLong() : -1;
 }
 
+bool ClosesItsConnection(const QNetworkReply& reply) {
+    return reply.rawHeader("Connection").toLower().contains("close");
+}
+
 bool AnnouncesTooMuch(const QNetworkReply& reply) {
     return AnnouncedLength(reply) > kMaxBodyBytes;
 }
@@ -375,6 +379,13 @@ HttpResult HttpClient::Impl::Exchange(const Hop& hop, Timer& deadline,
             proxy.type() != QNetworkProxy::NoProxy && MayBeTheProxys(error)) {
             result.proxyFault = CheckProxyReachable(proxy, std::min(timeoutMs, kProxyCheckMs));
         }
+    }
+    // The next request to that server goes on fresh connections: on Windows
+    // Qt's reused connection took the server's close, seen late, for the next
+    // answer's, and read that one without its limit (an endless answer right
+    // behind a redirect was read whole).
+    if (answered && ClosesItsConnection(*reply)) {
+        manager.reset();
     }
     // Not deleteLater: the loop that would run deferred deletes may be an
     // outer one that never regains control while nested calls go on.

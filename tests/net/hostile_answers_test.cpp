@@ -139,6 +139,10 @@ TEST_F(HostileAnswerTest, EveryAnswerIsBoundedWhateverTheMethodAndTheRedirects) 
     const QByteArray endlessHead =
         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n";
     const StreamingServer::Script script = [&](const QByteArray& request) {
+        if (request.contains(" /closing ")) {
+            return StreamingServer::Answer{
+                "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok", {}};
+        }
         if (request.contains(" /redirect ")) {
             return StreamingServer::Answer{
                 "HTTP/1.1 302 Found\r\nLocation: /endless\r\nContent-Length: 0\r\n"
@@ -152,15 +156,21 @@ TEST_F(HostileAnswerTest, EveryAnswerIsBoundedWhateverTheMethodAndTheRedirects) 
         HttpClient* client;
         bool post;
         const char* path;
+        bool afterAClose;  // right after an answer that closed its connection
     } cases[] = {
-        {"a game call", &network_->IdHTTP1(), true, "/endless"},
-        {"a social POST", &network_->IdHTTP2(), true, "/endless"},
-        {"a GET redirected", &network_->IdHTTP2(), false, "/redirect"},
-        {"a game call redirected", &network_->IdHTTP1(), true, "/redirect"},
+        {"a GET", &network_->IdHTTP2(), false, "/endless", false},
+        {"a game call", &network_->IdHTTP1(), true, "/endless", false},
+        {"a social POST", &network_->IdHTTP2(), true, "/endless", false},
+        {"a GET redirected", &network_->IdHTTP2(), false, "/redirect", false},
+        {"a game call redirected", &network_->IdHTTP1(), true, "/redirect", false},
+        {"a game call after a closed connection", &network_->IdHTTP1(), true, "/endless", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         StreamingServer server(script, kServedAtMost);
+        if (c.afterAClose) {
+            ASSERT_TRUE(c.client->Post(QUrl(server.BaseUrl() + "/closing"), "a=1").ok);
+        }
         QTimer::singleShot(50, [] { QThread::msleep(1500); });
         const QUrl url(server.BaseUrl() + QLatin1String(c.path));
         const HttpResult result = c.post ? c.client->Post(url, "a=1") : c.client->Get(url);
