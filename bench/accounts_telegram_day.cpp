@@ -47,6 +47,7 @@
 #include "app/accounts/fleet_telegram.h"
 #include "bench/proc_children.h"
 #include "bench/sim_accounts_root.h"
+#include "bench/sim_outage.h"
 #include "common/cp1251.h"
 #include "notify/telegram_settings.h"
 #include "sim/bot_api.h"
@@ -192,26 +193,17 @@ class PipeWatch {
     std::thread thread_;
 };
 
-sim::Fault Away(sim::Service service, sim::FaultKind kind) {
-    sim::Fault fault;
-    fault.service = service;
-    fault.kind = kind;
-    fault.count = -1;
-    fault.status = 502;
-    return fault;
-}
-
 // The day's plan at `minute` (of the simulated day, from the start).
 void PlanFaults(sim::SimServer& sim, int minute) {
     sim.ClearFaults();
     const bool gameAway = (minute >= 180 && minute < 220) || (minute >= 600 && minute < 670) ||
                           (minute >= 900 && minute < 970);
     if (gameAway) {
-        sim.InjectFault(Away(sim::Service::Game0, sim::FaultKind::ErrorStatus));
-        sim.InjectFault(Away(sim::Service::Game1, sim::FaultKind::ErrorStatus));
+        sim.InjectFault(bench::Outage(sim::Service::Game0, sim::FaultKind::ErrorStatus));
+        sim.InjectFault(bench::Outage(sim::Service::Game1, sim::FaultKind::ErrorStatus));
     }
     if (minute >= 600 && minute < 660) {
-        sim.InjectFault(Away(sim::Service::BotApi, sim::FaultKind::Drop));
+        sim.InjectFault(bench::Outage(sim::Service::BotApi, sim::FaultKind::Drop));
     }
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/telegram_link.h"
+#include "bench/sim_outage.h"
 #include "bot/bot.h"
 #include "bot/recording_front_end.h"
 #include "notify/telegram_settings.h"
@@ -47,15 +48,6 @@ struct DayFigures {
     qint64 longestRealCycleMs = 0;
     qint64 realMs = 0;
 };
-
-sim::Fault AllOf(sim::Service service, sim::FaultKind kind) {
-    sim::Fault fault;
-    fault.service = service;
-    fault.kind = kind;
-    fault.count = -1;
-    fault.status = 502;
-    return fault;
-}
 
 DayFigures PlayDay(int accounts, int hours, bool telegram) {
     const QDateTime start(QDate::currentDate(), QTime(0, 0));
@@ -128,10 +120,10 @@ DayFigures PlayDay(int accounts, int hours, bool telegram) {
         // 15:00 Telegram limits the next sends.
         sim.ClearFaults();
         if (hour == 3 && minute < 40) {
-            sim.InjectFault(AllOf(sim::Service::Game0, sim::FaultKind::ErrorStatus));
+            sim.InjectFault(bench::Outage(sim::Service::Game0, sim::FaultKind::ErrorStatus));
         }
         if (hour == 10 && minute < 30) {
-            sim.InjectFault(AllOf(sim::Service::BotApi, sim::FaultKind::Drop));
+            sim.InjectFault(bench::Outage(sim::Service::BotApi, sim::FaultKind::Drop));
         }
         if (hour == 15 && minute == 0) {
             sim.BotApi().LimitNext(3, 20);

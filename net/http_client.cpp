@@ -273,20 +273,11 @@ HttpResult HttpClient::Impl::Execute(Verb verb, const QUrl& url, const QByteArra
             return result;
         }
         const NextHop next = FollowRedirect(hop, result.status, *location);
-        switch (next.refusal) {
-            case RedirectRefusal::None:
-                break;
-            case RedirectRefusal::NoTarget:
-                result.error = QStringLiteral("a redirect without a usable Location");
-                return result;
-            case RedirectRefusal::UnsupportedScheme:
-                result.error = QStringLiteral("a redirect to an address other than http or https");
-                return result;
-            case RedirectRefusal::LessSafe:
-                // Asking again would only be refused again.
-                result.insecureRedirect = true;
-                result.error = QStringLiteral("a redirect from https to plain http");
-                return result;
+        if (next.refusal != RedirectRefusal::None) {
+            result.error = RefusalText(next.refusal);
+            // Asking again would only be refused again.
+            result.insecureRedirect = next.refusal == RedirectRefusal::LessSafe;
+            return result;
         }
         if (pastDeadline) {
             result = {};

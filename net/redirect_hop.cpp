@@ -8,6 +8,20 @@ bool IsRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+QString RefusalText(RedirectRefusal refusal) {
+    switch (refusal) {
+        case RedirectRefusal::None:
+            break;
+        case RedirectRefusal::NoTarget:
+            return QStringLiteral("a redirect without a usable Location");
+        case RedirectRefusal::UnsupportedScheme:
+            return QStringLiteral("a redirect to an address other than http or https");
+        case RedirectRefusal::LessSafe:
+            return QStringLiteral("a redirect from https to plain http");
+    }
+    return {};
+}
+
 NextHop FollowRedirect(const Hop& from, int status, const QByteArray& location) {
     NextHop next;
     QUrl target = QUrl::fromEncoded(location.trimmed(), QUrl::StrictMode);

@@ -1,11 +1,12 @@
 #pragma once
 // Redirects are followed by hand, each step a request of its own: made,
-// bounded and timed the way the first one is. Qt's own following starts the
-// next step's socket reader before the read limit can reach it, and under
-// Windows an endless answer behind a redirect was then read into memory
-// whole.
+// bounded and timed the way the first one is, its address checked before
+// anything is sent, and on fresh connections when the step before closed its
+// own (see HttpClient::Impl::Exchange). Qt's own following would take the
+// next step out of our hands.
 
 #include <QByteArray>
+#include <QString>
 #include <QUrl>
 #include <optional>
 
@@ -32,6 +33,9 @@ struct NextHop {
     std::optional<Hop> hop;  // set when the request goes on
     RedirectRefusal refusal = RedirectRefusal::None;
 };
+
+// Why the request went no further, for the result's error text.
+QString RefusalText(RedirectRefusal refusal);
 
 // An answer with this status sends the request to its Location.
 bool IsRedirect(int status);

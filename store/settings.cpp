@@ -183,9 +183,6 @@ IniText LoadForWriting(const QString& path) {
     if (!loaded.exists) {
         return {};
     }
-    if (!loaded.bytes) {
-        throw SettingsWriteError(path, QStringLiteral("файл не читается"));
-    }
     return IniText::FromBytes(*loaded.bytes);
 }
 
